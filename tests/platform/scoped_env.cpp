@@ -1,0 +1,24 @@
+#include "tests/platform/scoped_env.h"
+
+#include <cstdlib>
+#include <utility>
+
+namespace platform::testing {
+
+ScopedEnv::ScopedEnv(std::string name, const std::optional<std::string>& value)
+    : name_(std::move(name)) {
+  if (const char* old = std::getenv(name_.c_str())) old_ = old;
+  Apply(value);
+}
+
+ScopedEnv::~ScopedEnv() { Apply(old_); }
+
+void ScopedEnv::Apply(const std::optional<std::string>& value) const {
+  if (value) {
+    ::setenv(name_.c_str(), value->c_str(), 1);
+  } else {
+    ::unsetenv(name_.c_str());
+  }
+}
+
+}  // namespace platform::testing
