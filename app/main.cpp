@@ -45,7 +45,8 @@ int main(int argc, char** argv) {
   options.traceFilePath = TraceFilePath();
   options.defaultVidPath = platform::system::DefaultVideoFolder();
 
-  Form1 form(*kelvra, kelvra, store, system, switches, options, clock);
+  // The data folder is the current folder (PrepareDataFolder).
+  Form1 form(*kelvra, kelvra, store, system, switches, options, {}, clock);
   SignalCloser closer(form);
   form.Load();
   form.show();

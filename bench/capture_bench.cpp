@@ -38,14 +38,14 @@ class CountingSink : public CaptureEvents {
  public:
   void FrameCallback(const FrameHeader& header) override { Handle(header); }
   void StreamCallback(const FrameHeader& header) override {
-    ++stream_frames;
+    ++streamFrames;
     Handle(header);
   }
   void StatusCallback(int, const std::string&) override {}
 
   bool compress = false;
   std::int64_t frames = 0;
-  std::int64_t stream_frames = 0;
+  std::int64_t streamFrames = 0;
 
  private:
   void Handle(const FrameHeader& header) {
@@ -93,11 +93,11 @@ std::unique_ptr<CaptureWidget> OpenScene(const std::string& size, CountingSink& 
 
 // What an AVI file's own headers and index say.
 struct AviFacts {
-  std::uint32_t micro_sec_per_frame = 0;
-  std::uint32_t total_frames = 0;
-  std::uint32_t video_rate = 0, video_scale = 0, video_length = 0;
-  std::uint32_t index_video_frames = 0;
-  bool has_index = false;
+  std::uint32_t microSecPerFrame = 0;
+  std::uint32_t totalFrames = 0;
+  std::uint32_t videoRate = 0, videoScale = 0, videoLength = 0;
+  std::uint32_t indexVideoFrames = 0;
+  bool hasIndex = false;
 };
 
 std::uint32_t Le32(const std::uint8_t* p) {
@@ -115,17 +115,17 @@ void WalkAvi(const std::uint8_t* p, std::size_t size, AviFacts& facts) {
       const std::string type(reinterpret_cast<const char*>(body), 4);
       if (type != "movi") WalkAvi(body + 4, length - 4, facts);
     } else if (id == "avih" && length >= 24) {
-      facts.micro_sec_per_frame = Le32(body);
-      facts.total_frames = Le32(body + 16);
+      facts.microSecPerFrame = Le32(body);
+      facts.totalFrames = Le32(body + 16);
     } else if (id == "strh" && length >= 36 && std::memcmp(body, "vids", 4) == 0) {
-      facts.video_scale = Le32(body + 20);
-      facts.video_rate = Le32(body + 24);
-      facts.video_length = Le32(body + 32);
+      facts.videoScale = Le32(body + 20);
+      facts.videoRate = Le32(body + 24);
+      facts.videoLength = Le32(body + 32);
     } else if (id == "idx1") {
-      facts.has_index = true;
+      facts.hasIndex = true;
       for (std::uint32_t entry = 0; entry + 16 <= length; entry += 16) {
         // Video chunks are "00dc" or "00db"; sound is "01wb".
-        if (std::memcmp(body + entry, "00d", 3) == 0) ++facts.index_video_frames;
+        if (std::memcmp(body + entry, "00d", 3) == 0) ++facts.indexVideoFrames;
       }
     }
     at += 8 + length + (length & 1);
@@ -190,21 +190,21 @@ void Capture60s(benchmark::State& state) {
     const double wall =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     const AviFacts avi = ReadAvi(path);
-    const double header_seconds = avi.total_frames * (avi.micro_sec_per_frame / 1e6);
-    const double stream_seconds =
-        avi.video_rate ? static_cast<double>(avi.video_length) * avi.video_scale / avi.video_rate
+    const double headerSeconds = avi.totalFrames * (avi.microSecPerFrame / 1e6);
+    const double streamSeconds =
+        avi.videoRate ? static_cast<double>(avi.videoLength) * avi.videoScale / avi.videoRate
                        : 0;
-    state.counters["frames"] = avi.total_frames;
-    state.counters["index_frames"] = avi.index_video_frames;
-    state.counters["duration_s"] = stream_seconds;
-    state.counters["avih_duration_s"] = header_seconds;
+    state.counters["frames"] = avi.totalFrames;
+    state.counters["index_frames"] = avi.indexVideoFrames;
+    state.counters["duration_s"] = streamSeconds;
+    state.counters["avih_duration_s"] = headerSeconds;
     state.counters["wall_s"] = wall;
-    state.counters["stream_events"] = static_cast<double>(sink.stream_frames);
-    if (avi.total_frames < 1490 || !avi.has_index || avi.index_video_frames != avi.total_frames ||
-        std::abs(stream_seconds - 60.0) > 0.6 || std::abs(header_seconds - 60.0) > 0.6) {
+    state.counters["stream_events"] = static_cast<double>(sink.streamFrames);
+    if (avi.totalFrames < 1490 || !avi.hasIndex || avi.indexVideoFrames != avi.totalFrames ||
+        std::abs(streamSeconds - 60.0) > 0.6 || std::abs(headerSeconds - 60.0) > 0.6) {
       const std::string message =
-          "capture incomplete or uneven: " + std::to_string(avi.total_frames) + " frames, " +
-          std::to_string(avi.index_video_frames) + " indexed, " + std::to_string(stream_seconds) +
+          "capture incomplete or uneven: " + std::to_string(avi.totalFrames) + " frames, " +
+          std::to_string(avi.indexVideoFrames) + " indexed, " + std::to_string(streamSeconds) +
           " s";
       state.SkipWithError(message.c_str());
     }

@@ -26,14 +26,14 @@ class Watch {
  public:
   Watch() {
     harness_.Start();
-    harness_.engine->State().Threshold = 4.0f;
-    harness_.engine->State().TimeType = 1;
+    harness_.engine->StateForTesting().Threshold = 4.0f;
+    harness_.engine->StateForTesting().TimeType = 1;
     harness_.engine->StartStop();
   }
   orvantix::Engine& Engine() { return *harness_.engine; }
 
  private:
-  orvantix::testing::EngineHarness harness_;
+  orvantix::tests::EngineHarness harness_;
 };
 
 constexpr int kFramesInRotation = 4;

@@ -1,20 +1,27 @@
 #include "app/engine/engine.h"
 
+#include "app/engine/state_words.h"
+
 namespace orvantix {
 
 Engine::Engine(FormView& view, platform::capture::CaptureControl& kelvra,
                platform::settings::SettingsStore& store, Clock& clock,
-               platform::system::SystemServices& system, Switches switches, EngineOptions options)
+               platform::system::SystemServices& system, ActivityLogSink& log, Switches switches,
+               EngineOptions options)
     : view_(view),
       kelvra_(kelvra),
       settings_(store),
       clock_(clock),
       system_(system),
+      log_(log),
       switches_(switches),
       options_(std::move(options)),
-      tracer_(clock),
-      log_(options_.logFolder) {}
+      tracer_(clock) {}
 
 Engine::~Engine() = default;
+
+const char* Engine::IdleStateWord() const {
+  return state_.Armed ? state_word::kStandby : state_word::kOff;
+}
 
 }  // namespace orvantix

@@ -49,6 +49,8 @@ struct EngineState {
 
   // Recording cycle
   bool Armed = false;
+  // A recording has started and has not been ended yet.
+  bool Recording = false;
   bool AwaitCalm = false;
   bool StopPending = false;
   SteadyTime StopRequestTime{};

@@ -80,7 +80,7 @@ class FormView {
   virtual void UnloadStatistics() = 0;
   virtual bool StatisticsVisible() const = 0;
   // The statistics window's driver status label (Label15).
-  virtual void SetStatisticsDriverStatus(const std::string& /*text*/) {}
+  virtual void SetStatisticsDriverStatus(const std::string& text) = 0;
   virtual void ShowConfigurationModal() = 0;
   virtual void ShowAboutModal() = 0;
   virtual void ShowTimerFormModal() = 0;

@@ -4,6 +4,8 @@
 
 #include "app/engine/deviation.h"
 #include "app/engine/engine.h"
+#include "app/engine/menu_names.h"
+#include "app/engine/state_words.h"
 
 namespace orvantix {
 
@@ -79,7 +81,7 @@ void Engine::Frame_Handler(const platform::capture::FrameHeader& header) {
 
   Trace("Frame_Handler", "Step 4");
   const float deviation = DeviationPercent(size, state_.BaseSize);
-  view_.SetPanelText(1, DeviationText(deviation, state_.Threshold));
+  view_.SetPanelText(kPanelDeviation, DeviationText(deviation, state_.Threshold));
 
   state_.LastDeviation = deviation;
   state_.LastSize = size;
@@ -95,12 +97,14 @@ void Engine::Frame_Handler(const platform::capture::FrameHeader& header) {
   } else {
     if (!kelvra_.IsCapturing() && !state_.AwaitCalm) {
       Trace("Frame_Handler", "Initiate Start");
-      view_.SetPanelText(5, NowText());
-      view_.Menu("mnuSuspend").SetEnabled(true);
+      view_.SetPanelText(kPanelMessage, NowText());
+      view_.Menu(menu::kSuspend).SetEnabled(true);
+      state_.Recording = true;
       state_.ForceRecord = false;
-      view_.SetPanelText(2, "RECORDING");
+      view_.SetPanelText(kPanelState, state_word::kRecording);
       Trace("Frame_Handler", "Set outfile");
-      state_.OutFile = state_.VidPath + FileNameFromDateTime(view_.PanelText(5)) + ".avi";
+      state_.OutFile =
+          state_.VidPath + FileNameFromDateTime(view_.PanelText(kPanelMessage)) + ".avi";
       kelvra_.SetCaptureFile(state_.OutFile);
       view_.Timer2().SetInterval(1);
       view_.Timer2().SetEnabled(true);
@@ -117,7 +121,7 @@ void Engine::Frame_Handler(const platform::capture::FrameHeader& header) {
 
   if (deviation < state_.Threshold && state_.AwaitCalm) {
     state_.AwaitCalm = false;
-    view_.SetPanelText(2, "STANDBY");
+    view_.SetPanelText(kPanelState, state_word::kStandby);
   }
 }
 

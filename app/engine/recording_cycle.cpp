@@ -5,6 +5,8 @@
 #include <system_error>
 
 #include "app/engine/engine.h"
+#include "app/engine/menu_names.h"
+#include "app/engine/state_words.h"
 
 namespace orvantix {
 
@@ -48,31 +50,31 @@ void Engine::StartStop() {
     view_.Timer1().SetEnabled(false);
     state_.Armed = false;
     Trace("Stop", "Step 2");
-    if (view_.Menu("mnuSuspend").Enabled()) SuspendRecording();
-    view_.Menu("mnuStart").SetCaption("&Start");
-    view_.Menu("mnuTimer").SetVisible(true);
+    if (state_.Recording) SuspendRecording();
+    view_.Menu(menu::kStart).SetCaption("&Start");
+    view_.Menu(menu::kTimer).SetVisible(true);
     Trace("Stop", "Step 3");
-    view_.SetPanelText(1, "");
-    view_.SetPanelText(2, "OFF");
-    view_.SetPanelText(3, "");
+    view_.SetPanelText(kPanelDeviation, "");
+    view_.SetPanelText(kPanelState, state_word::kOff);
+    view_.SetPanelText(kPanelRefresh, "");
     view_.HideStatistics();
     return;
   }
 
   Trace("Start", "Step 1");
   if (system_.FreeSpaceMB(state_.VidPath) < state_.LowSpace) {
-    view_.SetPanelText(5, "LOW DISK SPACE");
+    view_.SetPanelText(kPanelMessage, panel_text::kLowDiskSpace);
     return;
   }
   Trace("Start", "Step 2");
   state_.Mailing = false;
   state_.Armed = true;
   state_.AwaitCalm = false;
-  view_.Menu("mnuStart").SetCaption("&Stop");
-  view_.Menu("mnuTimer").SetVisible(false);
+  view_.Menu(menu::kStart).SetCaption("&Stop");
+  view_.Menu(menu::kTimer).SetVisible(false);
   Trace("Start", "Step 3");
-  view_.SetPanelText(2, "STANDBY");
-  view_.SetPanelText(5, "");
+  view_.SetPanelText(kPanelState, state_word::kStandby);
+  view_.SetPanelText(kPanelMessage, "");
   state_.BaseSize = 0;
   view_.Timer1().SetEnabled(true);
   state_.RefreshRemaining = 0;
@@ -80,7 +82,7 @@ void Engine::StartStop() {
   state_.BaseCount = 0;
   state_.LastSize = 0;
   state_.LastDeviation = 0.0f;
-  if (view_.Menu("mnuStat").Checked()) view_.ShowStatistics();
+  if (view_.Menu(menu::kStat).Checked()) view_.ShowStatistics();
 
   if (!state_.SAVER.empty() && state_.SAVER.rfind("--- ", 0) != 0) {
     // Without a known saver folder the bare name would be looked up in the
@@ -94,7 +96,8 @@ void Engine::SuspendRecording() {
   FlagScope ending(endingRecording_, true);
 
   Trace("Suspend", "Step 1");
-  view_.Menu("mnuSuspend").SetEnabled(false);
+  view_.Menu(menu::kSuspend).SetEnabled(false);
+  state_.Recording = false;
   // A start still waiting for its tick would otherwise begin a capture that
   // no state knows of, even after the watch was switched off.
   view_.Timer2().SetEnabled(false);
@@ -112,12 +115,12 @@ void Engine::SuspendRecording() {
   PumpMessages();
 
   Trace("Suspend", "Step 4");
-  AddLogEntry(view_.PanelText(5), NowText(), kelvra_.CaptureFile());
-  view_.SetPanelText(1, "");
+  AddLogEntry(view_.PanelText(kPanelMessage), NowText(), kelvra_.CaptureFile());
+  view_.SetPanelText(kPanelDeviation, "");
   // The watch may have been switched off while messages ran.
-  view_.SetPanelText(2, state_.Armed ? "STANDBY" : "OFF");
-  view_.SetPanelText(4, "");
-  view_.SetPanelText(5, "");
+  view_.SetPanelText(kPanelState, IdleStateWord());
+  view_.SetPanelText(kPanelStopIn, "");
+  view_.SetPanelText(kPanelMessage, "");
 }
 
 void Engine::Timer1_Timer() {
@@ -126,11 +129,10 @@ void Engine::Timer1_Timer() {
 
   // A capture that ended by itself (device lost) must not leave the state
   // at RECORDING with nothing to count down: end and log the recording.
-  if (view_.PanelText(2) == "RECORDING" && view_.Menu("mnuSuspend").Enabled() &&
-      !view_.Timer2().Enabled() && !kelvra_.IsCapturing()) {
+  if (state_.Recording && !view_.Timer2().Enabled() && !kelvra_.IsCapturing()) {
     Trace("Timer_1", "Capture ended by itself");
     SuspendRecording();
-    view_.SetPanelText(5, "Recording ended: the capture stopped");
+    view_.SetPanelText(kPanelMessage, panel_text::kCaptureStopped);
     if (!state_.Armed) return;
   }
 
@@ -138,19 +140,19 @@ void Engine::Timer1_Timer() {
     Trace("Timer_1", "Countdown ending period");
     const std::int64_t remaining =
         state_.RecordSeconds - WholeSecondsSince(state_.StopRequestTime, clock_.SteadyNow());
-    view_.SetPanelText(4, DecimalText(remaining) + " sec");
+    view_.SetPanelText(kPanelStopIn, DecimalText(remaining) + " sec");
     if (remaining < 1) {
-      const std::string startTime = view_.PanelText(5);
+      const std::string startTime = view_.PanelText(kPanelMessage);
       SuspendRecording();
       // Switched off while the recording ended: no mail, as for any stop.
       if (!state_.Armed) return;
       if (state_.TimeType == 2) {
-        view_.SetPanelText(2, "RECORDED");
+        view_.SetPanelText(kPanelState, state_word::kRecorded);
         state_.AwaitCalm = true;
       }
       if (MailWanted(state_, switches_)) {
         state_.Mailing = true;
-        view_.SetPanelText(2, "MAILING");
+        view_.SetPanelText(kPanelState, state_word::kMailing);
         view_.Timer1().SetEnabled(false);
         if (mailer_)
           mailer_->SendMail(startTime);
@@ -160,7 +162,7 @@ void Engine::Timer1_Timer() {
       }
     }
   } else {
-    view_.SetPanelText(4, "");
+    view_.SetPanelText(kPanelStopIn, "");
   }
 
   const bool capturing = kelvra_.IsCapturing();
@@ -169,19 +171,19 @@ void Engine::Timer1_Timer() {
     Trace("Timer_1", "Check new base");
     const std::int64_t remaining =
         state_.RefreshSeconds - WholeSecondsSince(state_.BaseTime, clock_.SteadyNow());
-    view_.SetPanelText(3, DecimalText(remaining) + " sec");
+    view_.SetPanelText(kPanelRefresh, DecimalText(remaining) + " sec");
     if (remaining < 1) state_.BaseSize = 0;
     state_.RefreshRemaining = ClampToInt16(remaining);
   } else {
     const bool waiting = state_.BaseSize > 0 && state_.RefreshSeconds > 0 &&
                          ((capturing && state_.SuspendRefresh) || state_.AwaitCalm);
-    view_.SetPanelText(3, waiting ? "Wait" : "");
+    view_.SetPanelText(kPanelRefresh, waiting ? panel_text::kWait : "");
   }
 
   Trace("Timer_1", "Check low space");
   if (system_.FreeSpaceMB(state_.VidPath) < state_.LowSpace) {
     StartStop();
-    view_.SetPanelText(5, "LOW DISK SPACE");
+    view_.SetPanelText(kPanelMessage, panel_text::kLowDiskSpace);
   }
 }
 
@@ -215,19 +217,20 @@ void Engine::Timer2_Timer() {
   } catch (const platform::capture::CaptureError& error) {
     // No state may say RECORDING without a capture: back to standby, with
     // the reason where the start time would have been.
-    const std::string message = std::string("Recording failed: ") + error.what();
+    const std::string message = panel_text::kRecordingFailed + std::string(error.what());
     Trace("Timer_2", message);
     if (overlay) {
       kelvra_.SetOverlay(false);
       kelvra_.SetPreview(true);
     }
-    view_.Menu("mnuSuspend").SetEnabled(false);
+    view_.Menu(menu::kSuspend).SetEnabled(false);
+    state_.Recording = false;
     state_.StopPending = false;
-    view_.SetPanelText(1, "");
-    view_.SetPanelText(2, state_.Armed ? "STANDBY" : "OFF");
-    view_.SetPanelText(4, "");
-    view_.SetPanelText(5, "");
-    view_.SetPanelText(5, message);
+    view_.SetPanelText(kPanelDeviation, "");
+    view_.SetPanelText(kPanelState, IdleStateWord());
+    view_.SetPanelText(kPanelStopIn, "");
+    view_.SetPanelText(kPanelMessage, "");
+    view_.SetPanelText(kPanelMessage, message);
   }
 }
 
@@ -239,13 +242,13 @@ void Engine::MailFinished(bool sent, const std::string& errorDescription) {
   // off meanwhile, RECORDING when it was switched on again and a new
   // recording has begun, RECORDED only while the fixed rule waits for calm.
   if (!state_.Armed)
-    view_.SetPanelText(2, "OFF");
-  else if (view_.Menu("mnuSuspend").Enabled())
-    view_.SetPanelText(2, "RECORDING");
+    view_.SetPanelText(kPanelState, state_word::kOff);
+  else if (state_.Recording)
+    view_.SetPanelText(kPanelState, state_word::kRecording);
   else if (sent && state_.TimeType == 2 && state_.AwaitCalm)
-    view_.SetPanelText(2, "RECORDED");
+    view_.SetPanelText(kPanelState, state_word::kRecorded);
   else
-    view_.SetPanelText(2, "STANDBY");
+    view_.SetPanelText(kPanelState, state_word::kStandby);
   state_.Mailing = false;
   if (state_.Armed) view_.Timer1().SetEnabled(true);
 }

@@ -3,7 +3,10 @@
 #include <iostream>
 
 #include "app/engine/engine.h"
+#include "app/engine/menu_names.h"
 #include "app/engine/password.h"
+#include "app/engine/state_words.h"
+#include "app/version.h"
 
 namespace orvantix {
 
@@ -31,7 +34,7 @@ std::string WithTrailingSlash(std::string folder) {
 }  // namespace
 
 void Engine::Form_Load() {
-  view_.SetCaption(std::string(kTitle) + " V" + kVersion);
+  view_.SetCaption(std::string(kTitle) + " V" + version::kShortText);
 
   state_.DebugMode = false;
   if (switches_.Debug) {
@@ -50,30 +53,30 @@ void Engine::Form_Load() {
       if (name.empty()) continue;
       Trace("Init", "Hardware detected: " + name);
       ++state_.DeviceCount;
-      view_.LoadMenuArrayEntry("mnuDevice", index + 2);
-      MenuItem& entry = view_.MenuArray("mnuDevice", index + 2);
+      view_.LoadMenuArrayEntry(menu::kDevice, index + menu::kFirstDeviceEntry);
+      MenuItem& entry = view_.MenuArray(menu::kDevice, index + menu::kFirstDeviceEntry);
       entry.SetCaption(name);
       entry.SetEnabled(true);
       entry.SetChecked(false);
       entry.SetVisible(true);
-      view_.MenuArray("mnuDevice", 1).SetVisible(false);
+      view_.MenuArray(menu::kDevice, menu::kNoDeviceEntry).SetVisible(false);
     }
   }
 
   if (state_.DeviceCount > 0) {
-    mnuDevice_Click(StoredIndex(settings_, keys::kCamera, 2));
+    SelectDevice(StoredIndex(settings_, keys::kCamera, menu::kFirstDeviceEntry));
   } else {
-    for (const char* name : {"mnuFormat", "mnuSource", "mnuCompress", "mnuStartStop"})
+    for (const char* name : {menu::kFormat, menu::kSource, menu::kCompress, menu::kStartStop})
       view_.Menu(name).SetEnabled(false);
   }
 
   kelvra_.SetCaptureAudio(ParseBool(settings_.Get(keys::kAudio, "False"), false));
   if (!kelvra_.HasAudio()) kelvra_.SetCaptureAudio(false);
-  view_.Menu("mnuAudio").SetChecked(kelvra_.CaptureAudio());
-  view_.Menu("mnuAudio").SetVisible(kelvra_.HasAudio());
-  view_.Menu("mnuAudioFormat").SetVisible(kelvra_.HasAudio());
+  view_.Menu(menu::kAudio).SetChecked(kelvra_.CaptureAudio());
+  view_.Menu(menu::kAudio).SetVisible(kelvra_.HasAudio());
+  view_.Menu(menu::kAudioFormat).SetVisible(kelvra_.HasAudio());
 
-  view_.SetPanelText(2, "OFF");
+  view_.SetPanelText(kPanelState, state_word::kOff);
 
   constexpr int kFixedOptions[] = {0, 0, 0, 1, 1, 0, 0, 0, 100};
   for (int i = 0; i < 9; ++i) kelvra_.SetOption(i + 1, kFixedOptions[i]);
@@ -81,14 +84,14 @@ void Engine::Form_Load() {
   kelvra_.SetFrameRate(StoredInt(settings_, keys::kCaptureFPS, 5, 1, 1000));
 
   state_.NoOverlay = switches_.NoOverlay;
-  if (state_.NoOverlay) view_.SetPanelText(5, "Overlay disabled");
+  if (state_.NoOverlay) view_.SetPanelText(kPanelMessage, panel_text::kOverlayDisabled);
 
-  mnuSensitivity_Click(StoredIndex(settings_, keys::kSensitivity, 3));
-  mnuRec_Click(StoredIndex(settings_, keys::kRecStop, 3));
-  mnuTimeType_Click(StoredIndex(settings_, keys::kTimeType, 1));
-  mnuRefresh_Click(StoredIndex(settings_, keys::kNewBase, 2));
+  SelectSensitivity(StoredIndex(settings_, keys::kSensitivity, 3));
+  SelectRecordingTime(StoredIndex(settings_, keys::kRecStop, 3));
+  SelectTimeType(StoredIndex(settings_, keys::kTimeType, 1));
+  SelectRefreshTime(StoredIndex(settings_, keys::kNewBase, 2));
   state_.SuspendRefresh = ParseBool(settings_.Get(keys::kSuspendRefresh, "True"), true);
-  view_.Menu("mnuSuspendRefresh").SetChecked(state_.SuspendRefresh);
+  view_.Menu(menu::kSuspendRefresh).SetChecked(state_.SuspendRefresh);
 
   Trace("Init", "Telnet Init Begin");
   state_.VidPath = WithTrailingSlash(settings_.Get(keys::kVidPath, options_.defaultVidPath));
@@ -125,7 +128,7 @@ void Engine::Form_Load() {
   placed.height = StoredInt(settings_, keys::kPosHeight, 5805, 0);
   view_.SetWindowRect(placed);
 
-  if (switches_.Start && view_.Menu("mnuStartStop").Enabled()) StartStop();
+  if (switches_.Start && view_.Menu(menu::kStartStop).Enabled()) StartStop();
 }
 
 void Engine::Form_Unload() {

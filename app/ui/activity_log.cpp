@@ -9,10 +9,15 @@
 #include <system_error>
 
 #include "app/engine/text_format.h"
+#include "platform/system/atomic_file.h"
+#include "platform/system/unique_fd.h"
 
 namespace orvantix {
 
 namespace {
+
+using platform::system::MissingFolders;
+using platform::system::UniqueFd;
 
 constexpr std::string_view kLineEnd = "\r\n";
 constexpr char kHex[] = "0123456789ABCDEF";
@@ -20,70 +25,9 @@ constexpr char kHex[] = "0123456789ABCDEF";
 // template's mode is.
 constexpr mode_t kNewLogMode = 0644;
 
-class UniqueFd {
- public:
-  explicit UniqueFd(int fd) : fd_(fd) {}
-  ~UniqueFd() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  UniqueFd(const UniqueFd&) = delete;
-  UniqueFd& operator=(const UniqueFd&) = delete;
-  int Get() const { return fd_; }
-  bool Valid() const { return fd_ >= 0; }
-  // Closes now; false when the close reports a failed write.
-  bool Close() {
-    const int fd = fd_;
-    fd_ = -1;
-    return ::close(fd) == 0;
-  }
-
- private:
-  int fd_;
-};
-
-// A temporary file beside its target; removed unless it replaced the target.
-class ReplacementFile {
- public:
-  explicit ReplacementFile(const std::filesystem::path& target)
-      : target_(target),
-        path_((target.parent_path() / ("." + target.filename().string() + ".XXXXXX")).string()),
-        fd_(::mkstemp(path_.data())),
-        created_(fd_.Valid()) {}
-  ~ReplacementFile() {
-    if (created_ && !committed_) ::unlink(path_.c_str());
-  }
-  ReplacementFile(const ReplacementFile&) = delete;
-  ReplacementFile& operator=(const ReplacementFile&) = delete;
-
-  bool Write(std::string_view bytes, mode_t mode) {
-    if (!fd_.Valid()) return false;
-    while (!bytes.empty()) {
-      const ssize_t n = ::write(fd_.Get(), bytes.data(), bytes.size());
-      if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) return false;
-      bytes.remove_prefix(static_cast<std::size_t>(n));
-    }
-    return ::fchmod(fd_.Get(), mode) == 0;
-  }
-
-  // Closes the file and puts it in the target's place in one step.
-  bool Commit() {
-    if (!fd_.Close()) return false;
-    committed_ = ::rename(path_.c_str(), target_.c_str()) == 0;
-    return committed_;
-  }
-
- private:
-  std::filesystem::path target_;
-  std::string path_;
-  UniqueFd fd_;
-  bool created_;
-  bool committed_ = false;
-};
-
 bool ReadFile(const std::filesystem::path& path, std::string& bytes) {
   UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
-  if (!fd.Valid()) return false;
+  if (!fd.IsOpen()) return false;
   struct stat info {};
   if (::fstat(fd.Get(), &info) != 0 || !S_ISREG(info.st_mode)) return false;
   bytes.clear();
@@ -114,11 +58,10 @@ bool WriteProtected(const std::filesystem::path& path) {
   return Exists(path) && ::access(path.c_str(), W_OK) != 0;
 }
 
-// Replaces target by bytes so that a failure at any point leaves the old
-// file whole.
-bool Replace(const std::filesystem::path& target, std::string_view bytes, mode_t mode) {
-  ReplacementFile file(target);
-  return file.Write(bytes, mode) && file.Commit();
+// A failure at any point leaves the old file whole; the log only ever goes
+// next to its template, so no folder is made for it.
+void Replace(const std::filesystem::path& target, std::string_view bytes, mode_t mode) {
+  platform::system::WriteFileAtomically(target, bytes, mode, MissingFolders::kFail);
 }
 
 std::string EscapeHtml(std::string_view text) {

@@ -5,9 +5,11 @@
 #include <filesystem>
 #include <string>
 
+#include "app/engine/activity_log_sink.h"
+
 namespace orvantix {
 
-class ActivityLog {
+class ActivityLog final : public ActivityLogSink {
  public:
   static constexpr const char* kLogName = "kelvralog.html";
   static constexpr const char* kTemplateName = "kelvradft.html";
@@ -20,11 +22,11 @@ class ActivityLog {
   std::filesystem::path TemplatePath() const { return folder_ / kTemplateName; }
 
   // Copies the template to the log when no log exists; errors are ignored.
-  void CreateFromTemplateIfMissing();
+  void CreateFromTemplateIfMissing() override;
   // A recording row, or a message row when filePath is blank. Never fails
   // outward: a missing or unreadable log leaves everything as it was.
   void AddLogEntry(const std::string& first, const std::string& second, const std::string& filePath,
-                   const std::string& camera, float threshold);
+                   const std::string& camera, float threshold) override;
   // Back to the template's content; a missing template leaves no log.
   void Clear();
 

@@ -5,6 +5,8 @@
 #include <span>
 #include <string>
 
+#include "app/ui/menu_commands.h"
+
 namespace orvantix {
 
 enum class MenuKind {
@@ -21,7 +23,9 @@ struct MenuEntry {
   const char* name;
   int index;  // array index, 0 when not an array entry
   MenuKind kind;
-  bool enabled;  // at creation
+  bool enabled;                             // at creation
+  MenuCommand command = nullptr;            // commands and check items
+  MenuArrayCommand arrayCommand = nullptr;  // radio entries
 };
 
 std::span<const MenuEntry> MainMenuTree();

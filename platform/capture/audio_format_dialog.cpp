@@ -22,7 +22,7 @@ AudioFormatDialog::AudioFormatDialog(QWidget* parent, const AudioFormat& current
   channels->setObjectName("channelsCombo");
   for (int rate : kRates) {
     rates->addItem(QString("%1 Hz").arg(rate), rate);
-    if (rate == current.sample_rate) rates->setCurrentIndex(rates->count() - 1);
+    if (rate == current.sampleRate) rates->setCurrentIndex(rates->count() - 1);
   }
   channels->addItem(tr("Mono"), 1);
   channels->addItem(tr("Stereo"), 2);

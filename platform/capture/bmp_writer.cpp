@@ -1,12 +1,11 @@
 #include "platform/capture/bmp_writer.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <cstring>
 #include <stdexcept>
+#include <string_view>
+#include <system_error>
+
+#include "platform/system/atomic_file.h"
 
 namespace platform::capture {
 namespace {
@@ -22,10 +21,6 @@ void Put16(std::uint8_t* at, std::uint16_t value) {
 
 void Put32(std::uint8_t* at, std::uint32_t value) {
   for (int i = 0; i < 4; ++i) at[i] = static_cast<std::uint8_t>(value >> (8 * i));
-}
-
-std::runtime_error SystemError(const std::string& what, const std::string& path) {
-  return std::runtime_error(what + " " + path + ": " + std::strerror(errno));
 }
 
 }  // namespace
@@ -67,37 +62,11 @@ std::vector<std::uint8_t> EncodeBmp24(const std::uint8_t* bgr, int width, int he
 void WriteBmp24(const std::string& path, const std::uint8_t* bgr, int width, int height,
                 std::size_t stride) {
   const std::vector<std::uint8_t> file = EncodeBmp24(bgr, width, height, stride);
-  std::string temp = path + ".XXXXXX";
-  const int fd = ::mkostemp(temp.data(), O_CLOEXEC);
-  if (fd < 0) throw SystemError("Cannot create", temp);
-  auto fail = [&](const char* what) {
-    const int saved = errno;
-    ::close(fd);
-    ::unlink(temp.c_str());
-    errno = saved;
-    return SystemError(what, path);
-  };
-  if (::fchmod(fd, 0644) < 0) throw fail("Cannot set the mode of");
-  std::size_t written = 0;
-  while (written < file.size()) {
-    const ssize_t n = ::write(fd, file.data() + written, file.size() - written);
-    if (n < 0 && errno == EINTR) continue;
-    if (n == 0) errno = EIO;
-    if (n <= 0) throw fail("Cannot write");
-    written += static_cast<std::size_t>(n);
-  }
-  if (::close(fd) < 0) {
-    const int saved = errno;
-    ::unlink(temp.c_str());
-    errno = saved;
-    throw SystemError("Cannot write", path);
-  }
-  if (::rename(temp.c_str(), path.c_str()) < 0) {
-    const int saved = errno;
-    ::unlink(temp.c_str());
-    errno = saved;
-    throw SystemError("Cannot replace", path);
-  }
+  // A still goes into a folder the user chose; a missing one is an error.
+  const std::error_code error = platform::system::WriteFileAtomically(
+      path, std::string_view(reinterpret_cast<const char*>(file.data()), file.size()), 0644,
+      platform::system::MissingFolders::kFail);
+  if (error) throw std::runtime_error("Cannot write " + path + ": " + error.message());
 }
 
 }  // namespace platform::capture

@@ -13,8 +13,9 @@ namespace platform::capture {
 std::vector<std::uint8_t> EncodeBmp24(const std::uint8_t* bgr, int width, int height,
                                       std::size_t stride);
 
-// Writes next to the target and renames, so a failure never leaves a partial
-// file behind. Throws std::runtime_error with the reason.
+// Replaces the file in one step with mode 0644 (see WriteFileAtomically),
+// so a failure never leaves a partial file behind. Throws
+// std::runtime_error with the reason.
 void WriteBmp24(const std::string& path, const std::uint8_t* bgr, int width, int height,
                 std::size_t stride);
 

@@ -49,12 +49,25 @@ enum CaptureErrorNumber : int {
   kErrStillFile = 6,        // the still file cannot be written
 };
 
+// The codes of StatusCallback; its text says the details.
+enum CaptureStatus : int {
+  kStatusConnected = 1,          // a driver was connected
+  kStatusPreviewStarted = 2,     // the preview plays
+  kStatusPreviewStopped = 3,     // the preview was taken down
+  kStatusCaptureStarted = 4,     // frames go into the capture file
+  kStatusCaptureFinished = 5,    // the capture file is complete
+  kStatusCaptureIncomplete = 6,  // the capture file may not be complete
+  kStatusDeviceError = 100,      // a driver or format would not connect
+  kStatusDeviceLost = 101,       // the source failed or ended; the preview stopped
+  kStatusCaptureError = 102,     // the capture failed; the preview goes on
+};
+
 class CaptureEvents {
  public:
   virtual ~CaptureEvents() = default;
   virtual void FrameCallback(const FrameHeader& header) = 0;
   virtual void StreamCallback(const FrameHeader& header) = 0;
-  virtual void StatusCallback(int code, const std::string& text) = 0;
+  virtual void StatusCallback(int code, const std::string& text) = 0;  // code: CaptureStatus
 };
 
 class CaptureControl {
@@ -65,7 +78,7 @@ class CaptureControl {
 
   virtual void SetEventSink(CaptureEvents* sink) = 0;
 
-  // Empty name: no driver at that index (0-9).
+  // Empty name: no driver at that index (0 to kMaxDrivers - 1).
   virtual std::string DriverName(int index) = 0;
   virtual std::string DriverVersion(int index) = 0;
 

@@ -29,6 +29,7 @@
 #include "platform/capture/source_dialog.h"
 #include "platform/capture/source_factory.h"
 #include "platform/capture/v4l2_device.h"
+#include "platform/system/unique_fd.h"
 
 namespace platform::capture {
 namespace {
@@ -43,7 +44,7 @@ constexpr std::uint32_t kMediaContrastId = 2;
 
 bool IsScene(const DriverEntry& driver) {
   return driver.kind == DriverEntry::Kind::kVirtual &&
-         driver.virtual_camera.kind == VirtualCamera::Kind::kScene;
+         driver.virtualCamera.kind == VirtualCamera::Kind::kScene;
 }
 
 bool IsMedia(const DriverEntry& driver) {
@@ -59,7 +60,7 @@ struct CaptureWidget::LastFrame {
 CaptureWidget::CaptureWidget(QWidget* parent)
     : QWidget(parent),
       events_(std::make_unique<EventDispatcher>(this)),
-      last_frame_(std::make_unique<LastFrame>()) {
+      lastFrame_(std::make_unique<LastFrame>()) {
   if (!gst_is_initialized()) gst_init(nullptr, nullptr);
   audio_ = std::make_unique<AudioInput>();
   RefreshDrivers();
@@ -78,7 +79,7 @@ CaptureWidget::~CaptureWidget() {
     }
     recording_.reset();
   }
-  last_frame_->sample.reset();
+  lastFrame_->sample.reset();
   session_.reset();
 }
 
@@ -110,15 +111,15 @@ void CaptureWidget::SetDriverIndex(int index) {
   }
   if (capturing_) StopCapture();
   const DriverEntry driver = drivers_[index];
-  const bool same = connected_ && driver_index_ == index;
+  const bool same = connected_ && driverIndex_ == index;
   Disconnect();
-  driver_index_ = -1;
+  driverIndex_ = -1;
   if (!same) {
     format_ = {};
-    media_brightness_ = 0;
-    media_contrast_ = 100;
-    scene_ = IsScene(driver) ? std::make_shared<SceneRenderer>(driver.virtual_camera.calm_seconds,
-                                                               driver.virtual_camera.motion_seconds)
+    mediaBrightness_ = 0;
+    mediaContrast_ = 100;
+    scene_ = IsScene(driver) ? std::make_shared<SceneRenderer>(driver.virtualCamera.calmSeconds,
+                                                               driver.virtualCamera.motionSeconds)
                              : nullptr;
   }
   try {
@@ -127,15 +128,15 @@ void CaptureWidget::SetDriverIndex(int index) {
     events_->PostStatus(kStatusDeviceError, std::string("Device not available: ") + error.what());
     throw CaptureError(kErrDriverConnect, driver.name + ": " + error.what());
   }
-  driver_index_ = index;
+  driverIndex_ = index;
 }
 
 void CaptureWidget::Connect(const DriverEntry& driver) {
   format_ = ResolveFormat(driver, format_);
-  const std::uint64_t id = ++session_id_;
+  const std::uint64_t id = ++sessionId_;
   PipelineCallbacks callbacks;
-  callbacks.sample_ready = [this] {
-    if (!sample_pending_.exchange(true)) {
+  callbacks.sampleReady = [this] {
+    if (!samplePending_.exchange(true)) {
       QMetaObject::invokeMethod(
           this, [this] { OnSampleReady(); }, Qt::QueuedConnection);
     }
@@ -147,24 +148,24 @@ void CaptureWidget::Connect(const DriverEntry& driver) {
         this, [this, id, shared, branch] { OnBusMessage(id, shared.get(), branch); },
         Qt::QueuedConnection);
   };
-  callbacks.source_ended = [this, id] {
+  callbacks.sourceEnded = [this, id] {
     QMetaObject::invokeMethod(
         this, [this, id] { OnSourceEnded(id); }, Qt::QueuedConnection);
   };
   auto session =
-      std::make_unique<PreviewPipeline>(driver, format_, frame_rate_, scene_, std::move(callbacks));
-  if (IsMedia(driver)) session->SetBalance(media_brightness_, media_contrast_);
+      std::make_unique<PreviewPipeline>(driver, format_, frameRate_, scene_, std::move(callbacks));
+  if (IsMedia(driver)) session->SetBalance(mediaBrightness_, mediaContrast_);
   session->Start(kStartTimeout);
   session_ = std::move(session);
   connected_ = std::make_unique<DriverEntry>(driver);
-  rate_pending_ = false;
+  ratePending_ = false;
   events_->PostStatus(kStatusConnected, "Connected to " + driver.name);
 }
 
 void CaptureWidget::Disconnect() {
   recording_.reset();
   capturing_ = false;
-  last_frame_->sample.reset();
+  lastFrame_->sample.reset();
   connected_.reset();
   if (session_) {
     session_.reset();
@@ -175,7 +176,7 @@ void CaptureWidget::Disconnect() {
 
 void CaptureWidget::Reconnect(const FormatChoice& previous) {
   const DriverEntry driver = *connected_;
-  const int index = driver_index_;
+  const int index = driverIndex_;
   Disconnect();
   try {
     Connect(driver);
@@ -186,10 +187,10 @@ void CaptureWidget::Reconnect(const FormatChoice& previous) {
   format_ = previous;
   try {
     Connect(driver);
-    driver_index_ = index;
+    driverIndex_ = index;
   } catch (const std::exception& error) {
     events_->PostStatus(kStatusDeviceError, std::string("Device not available: ") + error.what());
-    driver_index_ = -1;
+    driverIndex_ = -1;
   }
 }
 
@@ -203,8 +204,8 @@ std::vector<DriverControl> CaptureWidget::SourceControls() const {
     return V4l2Device(connected_->device).Controls();
   }
   if (scene_) return scene_->ControlList();
-  return {DriverControl::Integer(kMediaBrightnessId, "Brightness", -100, 100, 0, media_brightness_),
-          DriverControl::Integer(kMediaContrastId, "Contrast", 0, 200, 100, media_contrast_)};
+  return {DriverControl::Integer(kMediaBrightnessId, "Brightness", -100, 100, 0, mediaBrightness_),
+          DriverControl::Integer(kMediaContrastId, "Contrast", 0, 200, 100, mediaContrast_)};
 }
 
 void CaptureWidget::SetSourceControl(std::uint32_t id, std::int32_t value) {
@@ -214,9 +215,9 @@ void CaptureWidget::SetSourceControl(std::uint32_t id, std::int32_t value) {
   } else if (scene_) {
     scene_->SetControl(id, value);
   } else {
-    if (id == kMediaBrightnessId) media_brightness_ = std::clamp(value, -100, 100);
-    if (id == kMediaContrastId) media_contrast_ = std::clamp(value, 0, 200);
-    if (session_) session_->SetBalance(media_brightness_, media_contrast_);
+    if (id == kMediaBrightnessId) mediaBrightness_ = std::clamp(value, -100, 100);
+    if (id == kMediaContrastId) mediaContrast_ = std::clamp(value, 0, 200);
+    if (session_) session_->SetBalance(mediaBrightness_, mediaContrast_);
   }
 }
 
@@ -231,8 +232,8 @@ void CaptureWidget::SetFormat(const FormatChoice& format) {
   }
   // A running AVI cannot change its frame size: the choice waits for its end.
   if (capturing_ || finishing_) {
-    pending_format_ = format;
-    format_pending_ = true;
+    pendingFormat_ = format;
+    formatPending_ = true;
     return;
   }
   if (format == format_) return;
@@ -242,13 +243,13 @@ void CaptureWidget::SetFormat(const FormatChoice& format) {
 }
 
 void CaptureWidget::SetJpegQuality(int quality) {
-  jpeg_quality_ = std::clamp(quality, 1, 100);
-  if (recording_) recording_->SetJpegQuality(jpeg_quality_);
+  jpegQuality_ = std::clamp(quality, 1, 100);
+  if (recording_) recording_->SetJpegQuality(jpegQuality_);
 }
 
 void CaptureWidget::SetAudioFormat(const AudioFormat& format) {
-  audio_format_.sample_rate = std::clamp(format.sample_rate, 8000, 192000);
-  audio_format_.channels = std::clamp(format.channels, 1, 2);
+  audioFormat_.sampleRate = std::clamp(format.sampleRate, 8000, 192000);
+  audioFormat_.channels = std::clamp(format.channels, 1, 2);
 }
 
 void CaptureWidget::ShowSourceDialog() {
@@ -267,25 +268,25 @@ void CaptureWidget::ShowFormatDialog() {
 }
 
 void CaptureWidget::ShowCompressionDialog() {
-  CompressionDialog dialog(this, jpeg_quality_, [this](int quality) { SetJpegQuality(quality); });
+  CompressionDialog dialog(this, jpegQuality_, [this](int quality) { SetJpegQuality(quality); });
   dialog.exec();
 }
 
 void CaptureWidget::ShowAudioFormatDialog() {
-  AudioFormatDialog dialog(this, audio_format_,
+  AudioFormatDialog dialog(this, audioFormat_,
                            [this](const AudioFormat& format) { SetAudioFormat(format); });
   dialog.exec();
 }
 
 void CaptureWidget::SetFrameRate(std::int32_t fps) {
-  frame_rate_ = std::clamp(fps, kMinFrameRate, kMaxFrameRate);
+  frameRate_ = std::clamp(fps, kMinFrameRate, kMaxFrameRate);
   if (!session_) return;
   // The AVI header holds one rate: a change waits for the capture's end.
   if (capturing_ || finishing_) {
-    rate_pending_ = true;
+    ratePending_ = true;
     return;
   }
-  session_->SetFrameRate(frame_rate_);
+  session_->SetFrameRate(frameRate_);
 }
 
 void CaptureWidget::StartCapture() {
@@ -294,31 +295,32 @@ void CaptureWidget::StartCapture() {
     throw CaptureError(kErrCapturePipeline, "The previous capture is still being finished");
   }
   if (!session_) throw CaptureError(kErrCapturePipeline, "No capture driver is connected");
-  if (capture_file_.empty()) throw CaptureError(kErrCaptureFile, "No capture file is set");
+  if (captureFile_.empty()) throw CaptureError(kErrCaptureFile, "No capture file is set");
   struct stat existing {};
-  const bool created = ::stat(capture_file_.c_str(), &existing) != 0;
-  const int fd = ::open(capture_file_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-  if (fd < 0) {
-    throw CaptureError(kErrCaptureFile, "Cannot create the capture file " + capture_file_ + ": " +
+  const bool created = ::stat(captureFile_.c_str(), &existing) != 0;
+  platform::system::UniqueFd file(
+      ::open(captureFile_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644));
+  if (!file.IsOpen()) {
+    throw CaptureError(kErrCaptureFile, "Cannot create the capture file " + captureFile_ + ": " +
                                             std::strerror(errno));
   }
-  ::close(fd);
-  const RecordingSettings settings{capture_file_, jpeg_quality_, audio_format_};
-  GstElement* audio = capture_audio_ && audio_->Available() ? audio_->CreateSource() : nullptr;
+  file.Close();
+  const RecordingSettings settings{captureFile_, jpegQuality_, audioFormat_};
+  GstElement* audio = captureAudio_ && audio_->Available() ? audio_->CreateSource() : nullptr;
   try {
     const std::string name =
-        kCaptureBranchPrefix + std::string("-") + std::to_string(++capture_count_);
-    auto branch = std::make_unique<RecordingBranch>(name, session_->pipeline(), session_->tee(),
+        kCaptureBranchPrefix + std::string("-") + std::to_string(++captureCount_);
+    auto branch = std::make_unique<RecordingBranch>(name, session_->Pipeline(), session_->Tee(),
                                                     settings, audio);
     branch->Start();
     recording_ = std::move(branch);
   } catch (const std::exception& error) {
-    if (created) ::unlink(capture_file_.c_str());
+    if (created) ::unlink(captureFile_.c_str());
     throw CaptureError(kErrCapturePipeline,
                        std::string("The capture would not start: ") + error.what());
   }
   capturing_ = true;
-  events_->PostStatus(kStatusCaptureStarted, "Capturing to " + capture_file_);
+  events_->PostStatus(kStatusCaptureStarted, "Capturing to " + captureFile_);
 }
 
 void CaptureWidget::StopCapture() {
@@ -329,10 +331,10 @@ void CaptureWidget::StopCapture() {
 
 bool CaptureWidget::WaitProcessingEvents(const std::function<bool()>& done,
                                          const QDeadlineTimer& deadline) {
-  while (!done() && !abort_finish_) {
+  while (!done() && !abortFinish_) {
     if (deadline.hasExpired()) return false;
     QCoreApplication::processEvents(QEventLoop::AllEvents);
-    if (done() || abort_finish_) break;
+    if (done() || abortFinish_) break;
     recording_->WaitForChange(
         std::chrono::milliseconds(std::clamp<qint64>(deadline.remainingTime(), 0, 10)));
   }
@@ -342,34 +344,34 @@ bool CaptureWidget::WaitProcessingEvents(const std::function<bool()>& done,
 // Waits for the file to be complete while pending Qt events run; frame
 // events stay off meanwhile (finishing_). A file needs one frame to be
 // readable, so a capture stopped at once waits for its first frame.
-void CaptureWidget::FinishCapture(bool wait_for_frame) {
+void CaptureWidget::FinishCapture(bool waitForFrame) {
   finishing_ = true;
   capturing_ = false;
-  abort_finish_ = false;
+  abortFinish_ = false;
   const QDeadlineTimer deadline(kFinishTimeoutMs);
-  if (wait_for_frame) {
+  if (waitForFrame) {
     WaitProcessingEvents([this] { return recording_->HasFrames(); },
                          QDeadlineTimer(kFirstFrameTimeoutMs));
   }
   recording_->RequestFinish();
   const bool complete =
-      WaitProcessingEvents([this] { return recording_->Finished(); }, deadline) && !abort_finish_;
+      WaitProcessingEvents([this] { return recording_->Finished(); }, deadline) && !abortFinish_;
   const std::uint64_t frames = recording_->FramesWritten();
   recording_.reset();
   finishing_ = false;
-  abort_finish_ = false;
+  abortFinish_ = false;
   if (complete) {
-    events_->PostStatus(kStatusCaptureFinished, "Capture finished: " + capture_file_ + " (" +
+    events_->PostStatus(kStatusCaptureFinished, "Capture finished: " + captureFile_ + " (" +
                                                     std::to_string(frames) + " frames)");
   } else {
-    events_->PostStatus(kStatusCaptureIncomplete, "Capture incomplete: " + capture_file_);
+    events_->PostStatus(kStatusCaptureIncomplete, "Capture incomplete: " + captureFile_);
   }
 }
 
 void CaptureWidget::AfterFinish() {
-  if (deferred_failure_) {
-    const std::string text = std::move(*deferred_failure_);
-    deferred_failure_.reset();
+  if (deferredFailure_) {
+    const std::string text = std::move(*deferredFailure_);
+    deferredFailure_.reset();
     OnSourceFailed(text);
     return;
   }
@@ -378,17 +380,17 @@ void CaptureWidget::AfterFinish() {
 
 void CaptureWidget::ApplyPendingChanges() {
   if (!session_) {
-    rate_pending_ = format_pending_ = false;
+    ratePending_ = formatPending_ = false;
     return;
   }
-  if (format_pending_) {
-    format_pending_ = rate_pending_ = false;
-    SetFormat(pending_format_);  // a new pipeline takes the rate as well
+  if (formatPending_) {
+    formatPending_ = ratePending_ = false;
+    SetFormat(pendingFormat_);  // a new pipeline takes the rate as well
     return;
   }
-  if (rate_pending_) {
-    rate_pending_ = false;
-    session_->SetFrameRate(frame_rate_);
+  if (ratePending_) {
+    ratePending_ = false;
+    session_->SetFrameRate(frameRate_);
   }
 }
 
@@ -398,12 +400,12 @@ void CaptureWidget::SetPreview(bool on) {
 }
 
 void CaptureWidget::SaveFrameDib(const std::string& path) {
-  if (!last_frame_->sample) throw CaptureError(kErrNoFrame, "There is no frame to save");
-  const FrameView view(last_frame_->sample.get());
-  if (!view.valid()) throw CaptureError(kErrNoFrame, "There is no frame to save");
+  if (!lastFrame_->sample) throw CaptureError(kErrNoFrame, "There is no frame to save");
+  const FrameView view(lastFrame_->sample.get());
+  if (!view.Valid()) throw CaptureError(kErrNoFrame, "There is no frame to save");
   try {
-    WriteBmp24(path, view.data(), view.width(), view.height(),
-               static_cast<std::size_t>(view.width()) * 3);
+    WriteBmp24(path, view.Data(), view.Width(), view.Height(),
+               static_cast<std::size_t>(view.Width()) * 3);
   } catch (const std::exception& error) {
     throw CaptureError(kErrStillFile, error.what());
   }
@@ -419,38 +421,38 @@ std::optional<int> CaptureWidget::Option(int number) const {
 }
 
 void CaptureWidget::OnSampleReady() {
-  sample_pending_ = false;
+  samplePending_ = false;
   // While a handler runs or a capture is being finished, frames are not
   // taken: the appsink keeps replacing its one frame with the newest.
   if (!session_ || finishing_ || events_->Busy()) return;
   SamplePtr sample = session_->TryPullSample();
   if (!sample) return;
   const FrameView view(sample.get());
-  if (!view.valid()) return;
-  last_frame_->sample = std::move(sample);
+  if (!view.Valid()) return;
+  lastFrame_->sample = std::move(sample);
   if (preview_) update();
   FrameHeader header;
-  header.lpData = view.data();
-  header.dwBufferLength = static_cast<std::uint32_t>(view.size());
+  header.lpData = view.Data();
+  header.dwBufferLength = static_cast<std::uint32_t>(view.Size());
   header.dwBytesUsed = header.dwBufferLength;
-  const GstClockTime time = view.running_time();
+  const GstClockTime time = view.RunningTime();
   header.dwTimeCaptured =
       GST_CLOCK_TIME_IS_VALID(time) ? static_cast<std::uint32_t>(time / GST_MSECOND) : 0;
-  header.width = view.width();
-  header.height = view.height();
+  header.width = view.Width();
+  header.height = view.Height();
   const bool stream = capturing_ && recording_ && recording_->IsWritten(time);
   events_->DeliverFrame(header, stream);
 }
 
 void CaptureWidget::OnBusMessage(std::uint64_t session, GstMessage* message,
                                  const std::string& branch) {
-  if (session != session_id_ || !session_) return;
+  if (session != sessionId_ || !session_) return;
   switch (GST_MESSAGE_TYPE(message)) {
     case GST_MESSAGE_ERROR: {
       const std::string text = MessageText(message);
       if (branch.empty()) {
         OnSourceFailed(text);
-      } else if (recording_ && recording_->name() == branch) {
+      } else if (recording_ && recording_->Name() == branch) {
         OnCaptureFailed(text);
       }  // else an earlier capture, already closed, still had errors queued
       break;
@@ -459,15 +461,15 @@ void CaptureWidget::OnBusMessage(std::uint64_t session, GstMessage* message,
       session_->RestartLoop();
       break;
     case GST_MESSAGE_STATE_CHANGED: {
-      GstState old_state = GST_STATE_NULL, new_state = GST_STATE_NULL;
-      gst_message_parse_state_changed(message, &old_state, &new_state, nullptr);
-      if (new_state == GST_STATE_PLAYING && old_state != GST_STATE_PLAYING) {
+      GstState oldState = GST_STATE_NULL, newState = GST_STATE_NULL;
+      gst_message_parse_state_changed(message, &oldState, &newState, nullptr);
+      if (newState == GST_STATE_PLAYING && oldState != GST_STATE_PLAYING) {
         events_->PostStatus(kStatusPreviewStarted, "Preview started");
       }
       break;
     }
     case GST_MESSAGE_LATENCY:
-      gst_bin_recalculate_latency(GST_BIN(session_->pipeline()));
+      gst_bin_recalculate_latency(GST_BIN(session_->Pipeline()));
       break;
     default:
       break;
@@ -475,7 +477,7 @@ void CaptureWidget::OnBusMessage(std::uint64_t session, GstMessage* message,
 }
 
 void CaptureWidget::OnSourceEnded(std::uint64_t session) {
-  if (session != session_id_ || !session_) return;
+  if (session != sessionId_ || !session_) return;
   OnSourceFailed("The stream ended");
 }
 
@@ -483,13 +485,13 @@ void CaptureWidget::OnSourceEnded(std::uint64_t session) {
 // properly, the preview stops, and the driver stays selected.
 void CaptureWidget::OnSourceFailed(const std::string& text) {
   if (finishing_) {
-    if (!deferred_failure_) deferred_failure_ = text;
+    if (!deferredFailure_) deferredFailure_ = text;
     return;
   }
   events_->PostStatus(kStatusDeviceLost, "Device lost: " + text);
   if (recording_) FinishCapture(false);
-  deferred_failure_.reset();
-  rate_pending_ = format_pending_ = false;
+  deferredFailure_.reset();
+  ratePending_ = formatPending_ = false;
   Disconnect();
 }
 
@@ -498,7 +500,7 @@ void CaptureWidget::OnSourceFailed(const std::string& text) {
 void CaptureWidget::OnCaptureFailed(const std::string& text) {
   events_->PostStatus(kStatusCaptureError, "Capture error: " + text);
   if (finishing_) {
-    abort_finish_ = true;
+    abortFinish_ = true;
     return;
   }
   capturing_ = false;
@@ -508,10 +510,10 @@ void CaptureWidget::OnCaptureFailed(const std::string& text) {
 
 void CaptureWidget::paintEvent(QPaintEvent*) {
   QPainter painter(this);
-  if (preview_ && last_frame_->sample) {
-    const FrameView view(last_frame_->sample.get());
-    if (view.valid()) {
-      const QImage image(view.data(), view.width(), view.height(), view.width() * 3,
+  if (preview_ && lastFrame_->sample) {
+    const FrameView view(lastFrame_->sample.get());
+    if (view.Valid()) {
+      const QImage image(view.Data(), view.Width(), view.Height(), view.Width() * 3,
                          QImage::Format_BGR888);
       painter.drawImage(rect(), image);
       return;

@@ -33,18 +33,6 @@ class PreviewPipeline;
 class RecordingBranch;
 class SceneRenderer;
 
-enum CaptureStatus : int {
-  kStatusConnected = 1,
-  kStatusPreviewStarted = 2,
-  kStatusPreviewStopped = 3,
-  kStatusCaptureStarted = 4,
-  kStatusCaptureFinished = 5,
-  kStatusCaptureIncomplete = 6,
-  kStatusDeviceError = 100,
-  kStatusDeviceLost = 101,
-  kStatusCaptureError = 102,
-};
-
 class CaptureWidget : public QWidget, public CaptureControl {
  public:
   explicit CaptureWidget(QWidget* parent = nullptr);
@@ -54,7 +42,7 @@ class CaptureWidget : public QWidget, public CaptureControl {
 
   std::string DriverName(int index) override;
   std::string DriverVersion(int index) override;
-  int DriverIndex() const override { return driver_index_; }
+  int DriverIndex() const override { return driverIndex_; }
   void SetDriverIndex(int index) override;
 
   bool HasSourceDialog() const override;
@@ -65,14 +53,14 @@ class CaptureWidget : public QWidget, public CaptureControl {
   void ShowAudioFormatDialog() override;
 
   bool HasAudio() const override;
-  bool CaptureAudio() const override { return capture_audio_; }
-  void SetCaptureAudio(bool on) override { capture_audio_ = on; }
+  bool CaptureAudio() const override { return captureAudio_; }
+  void SetCaptureAudio(bool on) override { captureAudio_ = on; }
 
-  std::int32_t FrameRate() const override { return frame_rate_; }
+  std::int32_t FrameRate() const override { return frameRate_; }
   void SetFrameRate(std::int32_t fps) override;
 
-  std::string CaptureFile() const override { return capture_file_; }
-  void SetCaptureFile(const std::string& path) override { capture_file_ = path; }
+  std::string CaptureFile() const override { return captureFile_; }
+  void SetCaptureFile(const std::string& path) override { captureFile_ = path; }
   void StartCapture() override;
   void StopCapture() override;
   bool IsCapturing() const override { return capturing_; }
@@ -90,9 +78,9 @@ class CaptureWidget : public QWidget, public CaptureControl {
   std::vector<FormatOption> Formats() const;
   FormatChoice Format() const { return format_; }
   void SetFormat(const FormatChoice& format);
-  int JpegQuality() const { return jpeg_quality_; }
+  int JpegQuality() const { return jpegQuality_; }
   void SetJpegQuality(int quality);
-  AudioFormat GetAudioFormat() const { return audio_format_; }
+  AudioFormat GetAudioFormat() const { return audioFormat_; }
   void SetAudioFormat(const AudioFormat& format);
   std::optional<int> Option(int number) const;
 
@@ -106,7 +94,7 @@ class CaptureWidget : public QWidget, public CaptureControl {
   void Disconnect();
   void Reconnect(const FormatChoice& previous);
   void ApplyPendingChanges();
-  void FinishCapture(bool wait_for_frame);
+  void FinishCapture(bool waitForFrame);
   void AfterFinish();
   bool WaitProcessingEvents(const std::function<bool()>& done, const QDeadlineTimer& deadline);
 
@@ -124,29 +112,29 @@ class CaptureWidget : public QWidget, public CaptureControl {
   std::unique_ptr<PreviewPipeline> session_;
   std::unique_ptr<RecordingBranch> recording_;
   struct LastFrame;
-  std::unique_ptr<LastFrame> last_frame_;  // the newest frame, for painting and stills
-  std::atomic<bool> sample_pending_{false};
+  std::unique_ptr<LastFrame> lastFrame_;  // the newest frame, for painting and stills
+  std::atomic<bool> samplePending_{false};
 
-  std::uint64_t session_id_ = 0;
-  std::uint64_t capture_count_ = 0;
-  int driver_index_ = -1;
-  std::int32_t frame_rate_ = 15;
-  std::string capture_file_;
-  bool capture_audio_ = false;
+  std::uint64_t sessionId_ = 0;
+  std::uint64_t captureCount_ = 0;
+  int driverIndex_ = -1;
+  std::int32_t frameRate_ = 15;
+  std::string captureFile_;
+  bool captureAudio_ = false;
   bool capturing_ = false;
   bool finishing_ = false;
-  bool abort_finish_ = false;
+  bool abortFinish_ = false;
   bool overlay_ = false;
   bool preview_ = true;
-  bool rate_pending_ = false;
-  bool format_pending_ = false;
-  std::optional<std::string> deferred_failure_;
+  bool ratePending_ = false;
+  bool formatPending_ = false;
+  std::optional<std::string> deferredFailure_;
   FormatChoice format_;
-  FormatChoice pending_format_;
-  int jpeg_quality_ = 85;
-  AudioFormat audio_format_;
-  int media_brightness_ = 0;
-  int media_contrast_ = 100;
+  FormatChoice pendingFormat_;
+  int jpegQuality_ = 85;
+  AudioFormat audioFormat_;
+  int mediaBrightness_ = 0;
+  int mediaContrast_ = 100;
   std::array<std::optional<int>, 9> options_;
 };
 

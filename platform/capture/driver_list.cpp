@@ -39,11 +39,11 @@ std::string VirtualVersion() {
 
 }  // namespace
 
-std::vector<DriverEntry> EnumerateDrivers(const std::optional<VirtualCamera>& virtual_camera,
-                                          const std::string& device_folder) {
+std::vector<DriverEntry> EnumerateDrivers(const std::optional<VirtualCamera>& virtualCamera,
+                                          const std::string& deviceFolder) {
   std::vector<DriverEntry> drivers;
-  for (const auto& [number, path] : VideoNodes(device_folder)) {
-    if (drivers.size() >= kMaxDriverCount) break;
+  for (const auto& [number, path] : VideoNodes(deviceFolder)) {
+    if (drivers.size() >= CaptureControl::kMaxDrivers) break;
     const V4l2Device device(path);
     const auto identity = device.QueryCapture();
     if (!identity) continue;
@@ -54,12 +54,12 @@ std::vector<DriverEntry> EnumerateDrivers(const std::optional<VirtualCamera>& vi
     entry.device = path;
     drivers.push_back(std::move(entry));
   }
-  if (virtual_camera && drivers.size() < kMaxDriverCount) {
+  if (virtualCamera && drivers.size() < CaptureControl::kMaxDrivers) {
     DriverEntry entry;
     entry.kind = DriverEntry::Kind::kVirtual;
-    entry.name = virtual_camera->Name();
+    entry.name = virtualCamera->Name();
     entry.version = VirtualVersion();
-    entry.virtual_camera = *virtual_camera;
+    entry.virtualCamera = *virtualCamera;
     drivers.push_back(std::move(entry));
   }
   return drivers;

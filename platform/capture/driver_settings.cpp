@@ -10,7 +10,7 @@ DriverControl DriverControl::Integer(std::uint32_t id, std::string name, std::in
   control.name = std::move(name);
   control.minimum = minimum;
   control.maximum = maximum;
-  control.default_value = defaultValue;
+  control.defaultValue = defaultValue;
   control.value = value;
   return control;
 }

@@ -17,7 +17,7 @@ struct DriverControl {
   std::int32_t minimum = 0;
   std::int32_t maximum = 0;
   std::int32_t step = 1;
-  std::int32_t default_value = 0;
+  std::int32_t defaultValue = 0;
   std::int32_t value = 0;
   std::vector<std::pair<std::int32_t, std::string>> items;  // kMenu: value and text
 
@@ -47,7 +47,7 @@ struct FormatChoice {
 };
 
 struct AudioFormat {
-  int sample_rate = 44100;
+  int sampleRate = 44100;
   int channels = 1;
   friend bool operator==(const AudioFormat&, const AudioFormat&) = default;
 };

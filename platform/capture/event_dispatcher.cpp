@@ -16,7 +16,7 @@ class HandlerScope {
   }
   HandlerScope(const HandlerScope&) = delete;
   HandlerScope& operator=(const HandlerScope&) = delete;
-  bool alive() const { return !alive_.isNull(); }
+  bool Alive() const { return !alive_.isNull(); }
 
  private:
   bool& busy_;
@@ -31,10 +31,10 @@ bool EventDispatcher::DeliverFrame(const FrameHeader& header, bool stream) {
     HandlerScope scope(busy_, context_);
     if (stream) {
       sink_->StreamCallback(header);
-      if (!scope.alive()) return false;
+      if (!scope.Alive()) return false;
     }
     if (sink_) sink_->FrameCallback(header);
-    if (!scope.alive()) return false;
+    if (!scope.Alive()) return false;
   }
   if (!statuses_.empty()) ScheduleFlush();
   return true;
@@ -46,21 +46,21 @@ void EventDispatcher::PostStatus(int code, std::string text) {
 }
 
 void EventDispatcher::ScheduleFlush() {
-  if (flush_scheduled_) return;
-  flush_scheduled_ = true;
+  if (flushScheduled_) return;
+  flushScheduled_ = true;
   QMetaObject::invokeMethod(
       context_, [this] { FlushStatus(); }, Qt::QueuedConnection);
 }
 
 void EventDispatcher::FlushStatus() {
-  flush_scheduled_ = false;
+  flushScheduled_ = false;
   if (busy_) return;  // scheduled again when the running handler returns
   while (!statuses_.empty() && sink_) {
     auto [code, text] = std::move(statuses_.front());
     statuses_.pop_front();
     HandlerScope scope(busy_, context_);
     sink_->StatusCallback(code, text);
-    if (!scope.alive()) return;
+    if (!scope.Alive()) return;
   }
   statuses_.clear();
 }

@@ -36,7 +36,7 @@ class EventDispatcher {
   QObject* context_;
   CaptureEvents* sink_ = nullptr;
   bool busy_ = false;
-  bool flush_scheduled_ = false;
+  bool flushScheduled_ = false;
   std::deque<std::pair<int, std::string>> statuses_;
 };
 

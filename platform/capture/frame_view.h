@@ -19,13 +19,13 @@ class FrameView {
   FrameView(const FrameView&) = delete;
   FrameView& operator=(const FrameView&) = delete;
 
-  bool valid() const { return data_ != nullptr; }
-  std::uint8_t* data() const { return data_; }
-  int width() const { return width_; }
-  int height() const { return height_; }
-  std::size_t size() const { return static_cast<std::size_t>(width_) * height_ * 3; }
+  bool Valid() const { return data_ != nullptr; }
+  std::uint8_t* Data() const { return data_; }
+  int Width() const { return width_; }
+  int Height() const { return height_; }
+  std::size_t Size() const { return static_cast<std::size_t>(width_) * height_ * 3; }
   // Time since the stream started, on the pipeline's running-time axis.
-  GstClockTime running_time() const { return running_time_; }
+  GstClockTime RunningTime() const { return runningTime_; }
 
  private:
   SamplePtr sample_;
@@ -35,7 +35,7 @@ class FrameView {
   std::uint8_t* data_ = nullptr;
   int width_ = 0;
   int height_ = 0;
-  GstClockTime running_time_ = GST_CLOCK_TIME_NONE;
+  GstClockTime runningTime_ = GST_CLOCK_TIME_NONE;
 };
 
 }  // namespace platform::capture

@@ -39,35 +39,34 @@ PreviewPipeline::PreviewPipeline(const DriverEntry& driver, const FormatChoice& 
   GstElement* pipeline = pipeline_.get();
   const SourceParts source = BuildSource(driver, format, fps, scene);
   gst_bin_add(GST_BIN(pipeline), source.bin);
-  scene_caps_ = source.scene_caps;
+  sceneCaps_ = source.sceneCaps;
   balance_ = source.balance;
-  seek_pad_ = source.seek_pad;
+  seekPad_ = source.seekPad;
   loops_ = source.loops;
-  is_scene_ = source.scene_caps != nullptr;
-  scale_output_ = driver.kind == DriverEntry::Kind::kVirtual && !is_scene_ &&
-                  format.size.width > 0 && format.size.height > 0;
+  isScene_ = source.sceneCaps != nullptr;
+  scaleOutput_ = driver.kind == DriverEntry::Kind::kVirtual && !isScene_ && format.size.width > 0 &&
+                 format.size.height > 0;
 
   GstElement* rate = Add(pipeline, "videorate");
   GstElement* convert = Add(pipeline, "videoconvert");
   GstElement* scale = Add(pipeline, "videoscale");
-  output_caps_ = Add(pipeline, "capsfilter", "output-caps");
+  outputCaps_ = Add(pipeline, "capsfilter", "output-caps");
   tee_ = Add(pipeline, "tee", "frames-tee");
   sink_ = Add(pipeline, "appsink", "frames-sink");
-  g_object_set(output_caps_, "caps", CapsFromString(OutputCaps(fps)).get(), nullptr);
+  g_object_set(outputCaps_, "caps", CapsFromString(OutputCaps(fps)).get(), nullptr);
   // sync paces sources that are not live (files); drop keeps only the newest frame.
   g_object_set(sink_, "max-buffers", 1u, "drop", TRUE, "sync", TRUE, "emit-signals", FALSE,
                "enable-last-sample", FALSE, nullptr);
-  if (!gst_element_link_many(source.bin, rate, convert, scale, output_caps_, tee_, sink_,
-                             nullptr)) {
+  if (!gst_element_link_many(source.bin, rate, convert, scale, outputCaps_, tee_, sink_, nullptr)) {
     throw std::runtime_error("The preview pipeline could not be linked");
   }
 
-  GstAppSinkCallbacks sink_callbacks{};
-  sink_callbacks.new_sample = &PreviewPipeline::OnNewSample;
-  gst_app_sink_set_callbacks(GST_APP_SINK(sink_), &sink_callbacks, this, nullptr);
+  GstAppSinkCallbacks sinkCallbacks{};
+  sinkCallbacks.new_sample = &PreviewPipeline::OnNewSample;
+  gst_app_sink_set_callbacks(GST_APP_SINK(sink_), &sinkCallbacks, this, nullptr);
 
-  PadPtr source_pad(gst_element_get_static_pad(source.bin, "src"));
-  gst_pad_add_probe(source_pad.get(), GST_PAD_PROBE_TYPE_EVENT_DOWNSTREAM,
+  PadPtr sourcePad(gst_element_get_static_pad(source.bin, "src"));
+  gst_pad_add_probe(sourcePad.get(), GST_PAD_PROBE_TYPE_EVENT_DOWNSTREAM,
                     &PreviewPipeline::OnSourceEvent, this, nullptr);
 
   BusPtr bus(gst_element_get_bus(pipeline));
@@ -82,7 +81,7 @@ PreviewPipeline::~PreviewPipeline() {
 
 std::string PreviewPipeline::OutputCaps(int fps) const {
   std::string caps = "video/x-raw,format=BGR,framerate=" + std::to_string(fps) + "/1";
-  if (scale_output_) {
+  if (scaleOutput_) {
     caps += ",width=" + std::to_string(format_.size.width) +
             ",height=" + std::to_string(format_.size.height) + ",pixel-aspect-ratio=1/1";
   }
@@ -113,8 +112,8 @@ void PreviewPipeline::Start(std::chrono::milliseconds timeout) {
   }
   // Segment seeks end with SEGMENT_DONE instead of EOS, so the loop goes on
   // without a flush and the running time keeps growing.
-  if (loops_ && seek_pad_) {
-    gst_pad_send_event(seek_pad_,
+  if (loops_ && seekPad_) {
+    gst_pad_send_event(seekPad_,
                        gst_event_new_seek(1.0, GST_FORMAT_TIME,
                                           GstSeekFlags(GST_SEEK_FLAG_FLUSH | GST_SEEK_FLAG_SEGMENT),
                                           GST_SEEK_TYPE_SET, 0, GST_SEEK_TYPE_NONE, -1));
@@ -123,7 +122,7 @@ void PreviewPipeline::Start(std::chrono::milliseconds timeout) {
     fail("The device would not play");
   }
   std::unique_lock lock(mutex_);
-  WaitFor(lock, deadline, first_sample_);
+  WaitFor(lock, deadline, firstSample_);
   if (failed_) throw std::runtime_error(error_);
 }
 
@@ -132,9 +131,9 @@ SamplePtr PreviewPipeline::TryPullSample() {
 }
 
 void PreviewPipeline::SetFrameRate(int fps) {
-  g_object_set(output_caps_, "caps", CapsFromString(OutputCaps(fps)).get(), nullptr);
-  if (scene_caps_) {
-    g_object_set(scene_caps_, "caps",
+  g_object_set(outputCaps_, "caps", CapsFromString(OutputCaps(fps)).get(), nullptr);
+  if (sceneCaps_) {
+    g_object_set(sceneCaps_, "caps",
                  CapsFromString(SceneCaps(format_.size.width, format_.size.height, fps)).get(),
                  nullptr);
   }
@@ -146,9 +145,9 @@ void PreviewPipeline::SetBalance(int brightness, int contrast) {
 }
 
 void PreviewPipeline::RestartLoop() {
-  if (!loops_ || !seek_pad_) return;
-  gst_pad_send_event(seek_pad_, gst_event_new_seek(1.0, GST_FORMAT_TIME, GST_SEEK_FLAG_SEGMENT,
-                                                   GST_SEEK_TYPE_SET, 0, GST_SEEK_TYPE_NONE, -1));
+  if (!loops_ || !seekPad_) return;
+  gst_pad_send_event(seekPad_, gst_event_new_seek(1.0, GST_FORMAT_TIME, GST_SEEK_FLAG_SEGMENT,
+                                                  GST_SEEK_TYPE_SET, 0, GST_SEEK_TYPE_NONE, -1));
 }
 
 GstBusSyncReply PreviewPipeline::OnBusMessage(GstBus*, GstMessage* message, gpointer data) {
@@ -187,12 +186,12 @@ GstFlowReturn PreviewPipeline::OnNewSample(GstAppSink*, gpointer data) {
   auto* self = static_cast<PreviewPipeline*>(data);
   {
     std::lock_guard lock(self->mutex_);
-    if (!self->first_sample_) {
-      self->first_sample_ = true;
+    if (!self->firstSample_) {
+      self->firstSample_ = true;
       self->changed_.notify_all();
     }
   }
-  if (self->callbacks_.sample_ready) self->callbacks_.sample_ready();
+  if (self->callbacks_.sampleReady) self->callbacks_.sampleReady();
   return GST_FLOW_OK;
 }
 
@@ -201,7 +200,7 @@ GstPadProbeReturn PreviewPipeline::OnSourceEvent(GstPad*, GstPadProbeInfo* info,
   if (GST_EVENT_TYPE(GST_PAD_PROBE_INFO_EVENT(info)) != GST_EVENT_EOS) return GST_PAD_PROBE_OK;
   // The end of the source is the loss of the camera; the capture branch is
   // finished by its own EOS, so this one goes no further.
-  if (self->callbacks_.source_ended) self->callbacks_.source_ended();
+  if (self->callbacks_.sourceEnded) self->callbacks_.sourceEnded();
   return GST_PAD_PROBE_DROP;
 }
 

@@ -30,11 +30,11 @@ class SceneRenderer;
 inline constexpr const char* kCaptureBranchPrefix = "capture-branch";
 
 struct PipelineCallbacks {
-  std::function<void()> sample_ready;
+  std::function<void()> sampleReady;
   // Errors, state changes, segment-done and latency; branch: the name of the
   // capture branch that posted it, empty for the preview itself.
   std::function<void(MessagePtr message, std::string branch)> message;
-  std::function<void()> source_ended;  // the source sent end-of-stream
+  std::function<void()> sourceEnded;  // the source sent end-of-stream
 };
 
 class PreviewPipeline {
@@ -55,8 +55,8 @@ class PreviewPipeline {
   void SetBalance(int brightness, int contrast);  // files and URIs only
   void RestartLoop();                             // after SEGMENT_DONE
 
-  GstElement* pipeline() const { return pipeline_.get(); }
-  GstElement* tee() const { return tee_; }
+  GstElement* Pipeline() const { return pipeline_.get(); }
+  GstElement* Tee() const { return tee_; }
 
  private:
   static GstBusSyncReply OnBusMessage(GstBus* bus, GstMessage* message, gpointer self);
@@ -68,20 +68,20 @@ class PreviewPipeline {
 
   PipelineCallbacks callbacks_;
   ElementPtr pipeline_;
-  GstElement* scene_caps_ = nullptr;
+  GstElement* sceneCaps_ = nullptr;
   GstElement* balance_ = nullptr;
-  GstElement* output_caps_ = nullptr;
+  GstElement* outputCaps_ = nullptr;
   GstElement* tee_ = nullptr;
   GstElement* sink_ = nullptr;
-  GstPad* seek_pad_ = nullptr;
+  GstPad* seekPad_ = nullptr;
   bool loops_ = false;
   FormatChoice format_;
-  bool is_scene_ = false;
-  bool scale_output_ = false;
+  bool isScene_ = false;
+  bool scaleOutput_ = false;
 
   std::mutex mutex_;
   std::condition_variable changed_;
-  bool first_sample_ = false;
+  bool firstSample_ = false;
   bool failed_ = false;
   std::string error_;
 };

@@ -13,14 +13,14 @@ namespace platform::capture {
 struct RecordingBranch::State {
   mutable std::mutex mutex;
   mutable std::condition_variable changed;
-  std::atomic<GstClockTime> first_time{GST_CLOCK_TIME_NONE};  // running time
+  std::atomic<GstClockTime> firstTime{GST_CLOCK_TIME_NONE};  // running time
   std::atomic<std::uint64_t> frames{0};
   std::atomic<bool> finished{false};
-  std::atomic<bool> eos_sent{false};
-  GstPad* bin_sink = nullptr;  // own reference
+  std::atomic<bool> eosSent{false};
+  GstPad* binSink = nullptr;  // own reference
 
   ~State() {
-    if (bin_sink) gst_object_unref(bin_sink);
+    if (binSink) gst_object_unref(binSink);
   }
   void Notify() {
     std::lock_guard lock(mutex);
@@ -54,10 +54,10 @@ GstClockTime RunningTime(GstPad* pad, GstClockTime pts) {
 
 GstPadProbeReturn OnBranchBuffer(GstPad* pad, GstPadProbeInfo* info, gpointer data) {
   auto& state = StateOf(data);
-  if (state.first_time.load() != GST_CLOCK_TIME_NONE) return GST_PAD_PROBE_OK;
+  if (state.firstTime.load() != GST_CLOCK_TIME_NONE) return GST_PAD_PROBE_OK;
   GstClockTime expected = GST_CLOCK_TIME_NONE;
   const GstClockTime time = RunningTime(pad, GST_BUFFER_PTS(GST_PAD_PROBE_INFO_BUFFER(info)));
-  if (state.first_time.compare_exchange_strong(expected, time)) state.Notify();
+  if (state.firstTime.compare_exchange_strong(expected, time)) state.Notify();
   return GST_PAD_PROBE_OK;
 }
 
@@ -79,9 +79,9 @@ GstPadProbeReturn OnFileEvent(GstPad*, GstPadProbeInfo* info, gpointer data) {
 // off between two frames and gets its EOS after the last one it received.
 GstPadProbeReturn OnTeePadIdle(GstPad* pad, GstPadProbeInfo*, gpointer data) {
   auto& state = StateOf(data);
-  if (!state.eos_sent.exchange(true)) {
-    gst_pad_unlink(pad, state.bin_sink);
-    gst_pad_send_event(state.bin_sink, gst_event_new_eos());
+  if (!state.eosSent.exchange(true)) {
+    gst_pad_unlink(pad, state.binSink);
+    gst_pad_send_event(state.binSink, gst_event_new_eos());
   }
   return GST_PAD_PROBE_REMOVE;
 }
@@ -102,13 +102,13 @@ void Link(GstElement* from, GstElement* to) {
 }  // namespace
 
 RecordingBranch::RecordingBranch(const std::string& name, GstElement* pipeline, GstElement* tee,
-                                 const RecordingSettings& settings, GstElement* audio_source)
+                                 const RecordingSettings& settings, GstElement* audioSource)
     : state_(std::make_shared<State>()), name_(name), pipeline_(pipeline), tee_(tee) {
   bin_ = GST_ELEMENT(gst_object_ref_sink(gst_bin_new(name.c_str())));
   try {
-    if (audio_source) {
-      gst_bin_add(GST_BIN(bin_), audio_source);
-      audio_source_ = audio_source;
+    if (audioSource) {
+      gst_bin_add(GST_BIN(bin_), audioSource);
+      audioSource_ = audioSource;
     }
     GstElement* queue = AddTo(bin_, "queue");
     GstElement* convert = AddTo(bin_, "videoconvert");
@@ -121,7 +121,7 @@ RecordingBranch::RecordingBranch(const std::string& name, GstElement* pipeline, 
     g_object_set(queue, "max-size-buffers", 0u, "max-size-bytes", 0u, "max-size-time",
                  static_cast<guint64>(10 * GST_SECOND), nullptr);
     g_object_set(caps, "caps", CapsFromString("video/x-raw,format=I420").get(), nullptr);
-    g_object_set(encoder_, "quality", settings.jpeg_quality, nullptr);
+    g_object_set(encoder_, "quality", settings.jpegQuality, nullptr);
     g_object_set(sink, "location", settings.path.c_str(), "async", FALSE, "sync", FALSE, nullptr);
     Link(queue, convert);
     Link(convert, caps);
@@ -129,33 +129,33 @@ RecordingBranch::RecordingBranch(const std::string& name, GstElement* pipeline, 
     Link(encoder_, mux);
     Link(mux, sink);
 
-    if (audio_source_) {
-      GstElement* audio_convert = AddTo(bin_, "audioconvert");
+    if (audioSource_) {
+      GstElement* audioConvert = AddTo(bin_, "audioconvert");
       GstElement* resample = AddTo(bin_, "audioresample");
-      GstElement* audio_caps = AddTo(bin_, "capsfilter");
-      GstElement* audio_queue = AddTo(bin_, "queue");
-      g_object_set(audio_caps, "caps",
+      GstElement* audioCaps = AddTo(bin_, "capsfilter");
+      GstElement* audioQueue = AddTo(bin_, "queue");
+      g_object_set(audioCaps, "caps",
                    CapsFromString("audio/x-raw,format=S16LE,layout=interleaved,rate=" +
-                                  std::to_string(settings.audio_format.sample_rate) +
-                                  ",channels=" + std::to_string(settings.audio_format.channels))
+                                  std::to_string(settings.audioFormat.sampleRate) +
+                                  ",channels=" + std::to_string(settings.audioFormat.channels))
                        .get(),
                    nullptr);
-      Link(audio_source_, audio_convert);
-      Link(audio_convert, resample);
-      Link(resample, audio_caps);
-      Link(audio_caps, audio_queue);
-      Link(audio_queue, mux);
+      Link(audioSource_, audioConvert);
+      Link(audioConvert, resample);
+      Link(resample, audioCaps);
+      Link(audioCaps, audioQueue);
+      Link(audioQueue, mux);
     }
 
-    PadPtr queue_sink(gst_element_get_static_pad(queue, "sink"));
-    state_->bin_sink = gst_ghost_pad_new("sink", queue_sink.get());
-    gst_object_ref(state_->bin_sink);
-    gst_element_add_pad(bin_, state_->bin_sink);
-    AddProbe(queue_sink.get(), GST_PAD_PROBE_TYPE_BUFFER, OnBranchBuffer, state_);
+    PadPtr queueSink(gst_element_get_static_pad(queue, "sink"));
+    state_->binSink = gst_ghost_pad_new("sink", queueSink.get());
+    gst_object_ref(state_->binSink);
+    gst_element_add_pad(bin_, state_->binSink);
+    AddProbe(queueSink.get(), GST_PAD_PROBE_TYPE_BUFFER, OnBranchBuffer, state_);
     PadPtr encoded(gst_element_get_static_pad(encoder_, "src"));
     AddProbe(encoded.get(), GST_PAD_PROBE_TYPE_BUFFER, OnMuxedFrame, state_);
-    PadPtr file_sink(gst_element_get_static_pad(sink, "sink"));
-    AddProbe(file_sink.get(), GST_PAD_PROBE_TYPE_EVENT_DOWNSTREAM, OnFileEvent, state_);
+    PadPtr fileSink(gst_element_get_static_pad(sink, "sink"));
+    AddProbe(fileSink.get(), GST_PAD_PROBE_TYPE_EVENT_DOWNSTREAM, OnFileEvent, state_);
   } catch (...) {
     gst_object_unref(bin_);
     throw;
@@ -163,13 +163,13 @@ RecordingBranch::RecordingBranch(const std::string& name, GstElement* pipeline, 
 }
 
 RecordingBranch::~RecordingBranch() {
-  if (tee_pad_) {
+  if (teePad_) {
     // Cut the branch off the tee first so that no frame is pushed into it
     // while it shuts down.
-    state_->eos_sent = true;
-    if (gst_pad_is_linked(tee_pad_)) gst_pad_unlink(tee_pad_, state_->bin_sink);
-    gst_element_release_request_pad(tee_, tee_pad_);
-    gst_object_unref(tee_pad_);
+    state_->eosSent = true;
+    if (gst_pad_is_linked(teePad_)) gst_pad_unlink(teePad_, state_->binSink);
+    gst_element_release_request_pad(tee_, teePad_);
+    gst_object_unref(teePad_);
   }
   gst_element_set_state(bin_, GST_STATE_NULL);
   if (added_) gst_bin_remove(GST_BIN(pipeline_), bin_);
@@ -182,27 +182,27 @@ void RecordingBranch::Start() {
   if (!gst_element_sync_state_with_parent(bin_)) {
     throw std::runtime_error("The capture would not start");
   }
-  tee_pad_ = gst_element_request_pad_simple(tee_, "src_%u");
-  if (!tee_pad_ || gst_pad_link(tee_pad_, state_->bin_sink) != GST_PAD_LINK_OK) {
+  teePad_ = gst_element_request_pad_simple(tee_, "src_%u");
+  if (!teePad_ || gst_pad_link(teePad_, state_->binSink) != GST_PAD_LINK_OK) {
     throw std::runtime_error("The capture could not be linked to the preview");
   }
 }
 
-bool RecordingBranch::HasFrames() const { return state_->first_time.load() != GST_CLOCK_TIME_NONE; }
+bool RecordingBranch::HasFrames() const { return state_->firstTime.load() != GST_CLOCK_TIME_NONE; }
 
-bool RecordingBranch::IsWritten(GstClockTime running_time) const {
-  const GstClockTime first = state_->first_time.load();
-  return first != GST_CLOCK_TIME_NONE && GST_CLOCK_TIME_IS_VALID(running_time) &&
-         running_time >= first;
+bool RecordingBranch::IsWritten(GstClockTime runningTime) const {
+  const GstClockTime first = state_->firstTime.load();
+  return first != GST_CLOCK_TIME_NONE && GST_CLOCK_TIME_IS_VALID(runningTime) &&
+         runningTime >= first;
 }
 
 std::uint64_t RecordingBranch::FramesWritten() const { return state_->frames.load(); }
 
 void RecordingBranch::RequestFinish() {
-  if (finish_requested_ || !tee_pad_) return;
-  finish_requested_ = true;
-  if (audio_source_) gst_element_send_event(audio_source_, gst_event_new_eos());
-  AddProbe(tee_pad_, GST_PAD_PROBE_TYPE_IDLE, OnTeePadIdle, state_);
+  if (finishRequested_ || !teePad_) return;
+  finishRequested_ = true;
+  if (audioSource_) gst_element_send_event(audioSource_, gst_event_new_eos());
+  AddProbe(teePad_, GST_PAD_PROBE_TYPE_IDLE, OnTeePadIdle, state_);
 }
 
 bool RecordingBranch::Finished() const { return state_->finished.load(); }
@@ -210,7 +210,7 @@ bool RecordingBranch::Finished() const { return state_->finished.load(); }
 void RecordingBranch::WaitForChange(std::chrono::milliseconds timeout) const {
   std::unique_lock lock(state_->mutex);
   state_->changed.wait_for(lock, timeout, [this] {
-    return state_->finished.load() || (!finish_requested_ && HasFrames());
+    return state_->finished.load() || (!finishRequested_ && HasFrames());
   });
 }
 

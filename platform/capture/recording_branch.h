@@ -22,17 +22,17 @@ namespace platform::capture {
 
 struct RecordingSettings {
   std::string path;
-  int jpeg_quality = 85;
-  AudioFormat audio_format;
+  int jpegQuality = 85;
+  AudioFormat audioFormat;
 };
 
 class RecordingBranch {
  public:
   // name: unique per capture, starting with kCaptureBranchPrefix.
-  // audio_source: a new element giving the sound, or nullptr for video only.
+  // audioSource: a new element giving the sound, or nullptr for video only.
   // Throws std::runtime_error when the branch cannot be built.
   RecordingBranch(const std::string& name, GstElement* pipeline, GstElement* tee,
-                  const RecordingSettings& settings, GstElement* audio_source);
+                  const RecordingSettings& settings, GstElement* audioSource);
   ~RecordingBranch();
   RecordingBranch(const RecordingBranch&) = delete;
   RecordingBranch& operator=(const RecordingBranch&) = delete;
@@ -41,7 +41,7 @@ class RecordingBranch {
 
   bool HasFrames() const;
   // The frame of that running time went into the file.
-  bool IsWritten(GstClockTime running_time) const;
+  bool IsWritten(GstClockTime runningTime) const;
   std::uint64_t FramesWritten() const;
 
   void RequestFinish();
@@ -49,7 +49,7 @@ class RecordingBranch {
   // Waits until a frame arrives or the file is finished, or the timeout.
   void WaitForChange(std::chrono::milliseconds timeout) const;
 
-  const std::string& name() const { return name_; }
+  const std::string& Name() const { return name_; }
   void SetJpegQuality(int quality);
 
   struct State;  // shared with the pad probes
@@ -61,10 +61,10 @@ class RecordingBranch {
   GstElement* tee_;
   GstElement* bin_ = nullptr;  // our own reference
   GstElement* encoder_ = nullptr;
-  GstElement* audio_source_ = nullptr;
-  GstPad* tee_pad_ = nullptr;  // our own reference
+  GstElement* audioSource_ = nullptr;
+  GstPad* teePad_ = nullptr;  // our own reference
   bool added_ = false;
-  bool finish_requested_ = false;
+  bool finishRequested_ = false;
 };
 
 }  // namespace platform::capture

@@ -89,12 +89,12 @@ Rgb Sofa(double u, double v, int x, int y) {
 }
 
 Rgb Floor(int x, int y, int width, int height) {
-  const int floor_top = static_cast<int>(height * 0.64);
+  const int floorTop = static_cast<int>(height * 0.64);
   const int plank = std::max(4, static_cast<int>(height * 0.045));
-  const int row = (y - floor_top) / plank;
+  const int row = (y - floorTop) / plank;
   const double phase = static_cast<double>(Hash(row, 0, 21) & 0xffff) / 65535.0;
   const int joint = static_cast<int>(phase * width * 0.45);
-  if ((y - floor_top) % plank == 0 || (x + joint) % std::max(8, width * 2 / 5) == 0) {
+  if ((y - floorTop) % plank == 0 || (x + joint) % std::max(8, width * 2 / 5) == 0) {
     return {70, 46, 30};
   }
   const double base = 0.85 + 0.3 * phase;
@@ -124,9 +124,9 @@ std::uint8_t Clamp(double value) {
 
 }  // namespace
 
-SceneRenderer::SceneRenderer(int calm_seconds, int motion_seconds)
-    : calm_ns_(static_cast<std::uint64_t>(std::max(0, calm_seconds)) * kNanosPerSecond),
-      motion_ns_(static_cast<std::uint64_t>(std::max(0, motion_seconds)) * kNanosPerSecond) {}
+SceneRenderer::SceneRenderer(int calmSeconds, int motionSeconds)
+    : calmNs_(static_cast<std::uint64_t>(std::max(0, calmSeconds)) * kNanosPerSecond),
+      motionNs_(static_cast<std::uint64_t>(std::max(0, motionSeconds)) * kNanosPerSecond) {}
 
 void SceneRenderer::SetControls(const SceneControls& controls) {
   SceneControls clamped{std::clamp(controls.brightness, -100, 100),
@@ -158,11 +158,11 @@ void SceneRenderer::SetControl(std::uint32_t id, std::int32_t value) {
   SetControls(controls);
 }
 
-std::optional<double> SceneRenderer::MotionProgress(std::uint64_t running_time_ns) const {
-  if (motion_ns_ == 0) return std::nullopt;
-  const std::uint64_t in_period = running_time_ns % (calm_ns_ + motion_ns_);
-  if (in_period < calm_ns_) return std::nullopt;
-  return static_cast<double>(in_period - calm_ns_) / static_cast<double>(motion_ns_);
+std::optional<double> SceneRenderer::MotionProgress(std::uint64_t runningTimeNs) const {
+  if (motionNs_ == 0) return std::nullopt;
+  const std::uint64_t inPeriod = runningTimeNs % (calmNs_ + motionNs_);
+  if (inPeriod < calmNs_) return std::nullopt;
+  return static_cast<double>(inPeriod - calmNs_) / static_cast<double>(motionNs_);
 }
 
 void SceneRenderer::PrepareBackground(int width, int height, const SceneControls& controls) {
@@ -180,15 +180,15 @@ void SceneRenderer::PrepareBackground(int width, int height, const SceneControls
       *out++ = levels_[Clamp(color.r)];
     }
   }
-  background_width_ = width;
-  background_height_ = height;
-  background_controls_ = controls;
+  backgroundWidth_ = width;
+  backgroundHeight_ = height;
+  backgroundControls_ = controls;
 }
 
 void SceneRenderer::PrepareNoise(int width, int height, int level) {
-  noise_width_ = width;
-  noise_height_ = height;
-  noise_level_ = level;
+  noiseWidth_ = width;
+  noiseHeight_ = height;
+  noiseLevel_ = level;
   if (level == 0) {
     noise_.clear();
     return;
@@ -210,18 +210,18 @@ void SceneRenderer::DrawVisitor(std::uint8_t* data, int width, int height, int s
                                 double progress) const {
   const int center = static_cast<int>((0.18 + 0.42 * progress) * width);
   const int top = static_cast<int>(0.12 * height);
-  const int head_y = top + static_cast<int>(0.08 * height);
-  const int head_r = std::max(3, static_cast<int>(0.08 * height));
-  const int torso_top = top + static_cast<int>(0.17 * height);
-  const int torso_bottom = top + static_cast<int>(0.50 * height);
-  const int legs_bottom = std::min(height, top + static_cast<int>(0.86 * height));
-  const int half_torso = std::max(2, static_cast<int>(0.14 * width));
+  const int headY = top + static_cast<int>(0.08 * height);
+  const int headRadius = std::max(3, static_cast<int>(0.08 * height));
+  const int torsoTop = top + static_cast<int>(0.17 * height);
+  const int torsoBottom = top + static_cast<int>(0.50 * height);
+  const int legsBottom = std::min(height, top + static_cast<int>(0.86 * height));
+  const int halfTorso = std::max(2, static_cast<int>(0.14 * width));
   const int arm = std::max(1, static_cast<int>(0.03 * width));
-  const int leg_half = std::max(1, static_cast<int>(0.035 * width));
+  const int legHalf = std::max(1, static_cast<int>(0.035 * width));
   const int swing =
       static_cast<int>(std::sin(progress * 2.0 * std::numbers::pi * 6.0) * 0.02 * width);
-  const int left_leg = center - static_cast<int>(0.06 * width) + swing;
-  const int right_leg = center + static_cast<int>(0.06 * width) - swing;
+  const int leftLeg = center - static_cast<int>(0.06 * width) + swing;
+  const int rightLeg = center + static_cast<int>(0.06 * width) - swing;
 
   auto put = [&](int x, int y, double r, double g, double b) {
     if (x < 0 || x >= width || y < 0 || y >= height) return;
@@ -232,12 +232,12 @@ void SceneRenderer::DrawVisitor(std::uint8_t* data, int width, int height, int s
     px[2] = levels_[Clamp(r)];
   };
 
-  for (int y = head_y - head_r; y <= head_y + head_r; ++y) {
-    for (int x = center - head_r; x <= center + head_r; ++x) {
-      const int dx = x - center, dy = y - head_y;
-      if (dx * dx + dy * dy > head_r * head_r) continue;
+  for (int y = headY - headRadius; y <= headY + headRadius; ++y) {
+    for (int x = center - headRadius; x <= center + headRadius; ++x) {
+      const int dx = x - center, dy = y - headY;
+      if (dx * dx + dy * dy > headRadius * headRadius) continue;
       const int lx = x - center + 4096;
-      if (dy < -head_r / 3) {
+      if (dy < -headRadius / 3) {
         put(x, y, 62 + Grain(lx, y, 31, 10), 42 + Grain(lx, y, 32, 8), 30 + Grain(lx, y, 33, 6));
       } else {
         put(x, y, 222 + Grain(lx, y, 34, 8), 176 + Grain(lx, y, 35, 8), 140 + Grain(lx, y, 36, 8));
@@ -245,10 +245,10 @@ void SceneRenderer::DrawVisitor(std::uint8_t* data, int width, int height, int s
     }
   }
   // A busy shirt pattern: it does not compress, like real cloth under a real lens.
-  for (int y = torso_top; y < torso_bottom; ++y) {
-    for (int x = center - half_torso - arm; x < center + half_torso + arm; ++x) {
+  for (int y = torsoTop; y < torsoBottom; ++y) {
+    for (int x = center - halfTorso - arm; x < center + halfTorso + arm; ++x) {
       const int lx = x - center + 4096;
-      const bool sleeve = x < center - half_torso || x >= center + half_torso;
+      const bool sleeve = x < center - halfTorso || x >= center + halfTorso;
       const bool stripe = (lx / 5) % 2 == 0;
       const double shade = sleeve ? 0.8 : 1.0;
       const Rgb base = stripe ? Rgb{200, 40, 50} : Rgb{40, 50, 120};
@@ -256,9 +256,9 @@ void SceneRenderer::DrawVisitor(std::uint8_t* data, int width, int height, int s
           (base.b + Grain(lx, y, 39, 80)) * shade);
     }
   }
-  for (int y = torso_bottom; y < legs_bottom; ++y) {
-    for (int leg : {left_leg, right_leg}) {
-      for (int x = leg - leg_half; x < leg + leg_half; ++x) {
+  for (int y = torsoBottom; y < legsBottom; ++y) {
+    for (int leg : {leftLeg, rightLeg}) {
+      for (int x = leg - legHalf; x < leg + legHalf; ++x) {
         const int lx = x - leg + 4096;
         put(x, y, 50 + Grain(lx, y, 40, 25), 70 + Grain(lx, y, 41, 25), 120 + Grain(lx, y, 42, 30));
       }
@@ -268,10 +268,10 @@ void SceneRenderer::DrawVisitor(std::uint8_t* data, int width, int height, int s
 
 void SceneRenderer::AddNoise(std::uint8_t* data, int width, int height, int stride) {
   if (noise_.empty()) return;
-  random_state_ ^= random_state_ << 13;
-  random_state_ ^= random_state_ >> 7;
-  random_state_ ^= random_state_ << 17;
-  const std::int8_t* noise = noise_.data() + random_state_ % kNoiseSlack;
+  randomState_ ^= randomState_ << 13;
+  randomState_ ^= randomState_ >> 7;
+  randomState_ ^= randomState_ << 17;
+  const std::int8_t* noise = noise_.data() + randomState_ % kNoiseSlack;
   const std::size_t row = static_cast<std::size_t>(width) * 3;
   for (int y = 0; y < height; ++y) {
     std::uint8_t* px = data + static_cast<std::size_t>(y) * stride;
@@ -292,21 +292,20 @@ void SceneRenderer::AddNoise(std::uint8_t* data, int width, int height, int stri
 }
 
 void SceneRenderer::Render(std::uint8_t* data, int width, int height, int stride,
-                           std::uint64_t running_time_ns) {
+                           std::uint64_t runningTimeNs) {
   if (width <= 0 || height <= 0 || stride < width * 3) return;
   const SceneControls controls = Controls();
-  if (width != background_width_ || height != background_height_ ||
-      background_controls_ != controls) {
+  if (width != backgroundWidth_ || height != backgroundHeight_ || backgroundControls_ != controls) {
     PrepareBackground(width, height, controls);
   }
-  if (width != noise_width_ || height != noise_height_ || noise_level_ != controls.noise) {
+  if (width != noiseWidth_ || height != noiseHeight_ || noiseLevel_ != controls.noise) {
     PrepareNoise(width, height, controls.noise);
   }
   const std::size_t row = static_cast<std::size_t>(width) * 3;
   for (int y = 0; y < height; ++y) {
     std::memcpy(data + static_cast<std::size_t>(y) * stride, background_.data() + y * row, row);
   }
-  if (const auto progress = MotionProgress(running_time_ns)) {
+  if (const auto progress = MotionProgress(runningTimeNs)) {
     DrawVisitor(data, width, height, stride, *progress);
   }
   AddNoise(data, width, height, stride);

@@ -27,7 +27,7 @@ class SceneRenderer {
   static constexpr std::uint32_t kContrastId = 2;
   static constexpr std::uint32_t kNoiseId = 3;
 
-  SceneRenderer(int calm_seconds, int motion_seconds);
+  SceneRenderer(int calmSeconds, int motionSeconds);
 
   void SetControls(const SceneControls& controls);
   SceneControls Controls() const;
@@ -35,10 +35,10 @@ class SceneRenderer {
   void SetControl(std::uint32_t id, std::int32_t value);
 
   // nullopt while calm, else how far the visitor has walked (0..1).
-  std::optional<double> MotionProgress(std::uint64_t running_time_ns) const;
+  std::optional<double> MotionProgress(std::uint64_t runningTimeNs) const;
 
   // Draws the frame for a running time into a BGR picture (rows of stride bytes).
-  void Render(std::uint8_t* data, int width, int height, int stride, std::uint64_t running_time_ns);
+  void Render(std::uint8_t* data, int width, int height, int stride, std::uint64_t runningTimeNs);
 
  private:
   void PrepareBackground(int width, int height, const SceneControls& controls);
@@ -46,23 +46,23 @@ class SceneRenderer {
   void DrawVisitor(std::uint8_t* data, int width, int height, int stride, double progress) const;
   void AddNoise(std::uint8_t* data, int width, int height, int stride);
 
-  const std::uint64_t calm_ns_;
-  const std::uint64_t motion_ns_;
+  const std::uint64_t calmNs_;
+  const std::uint64_t motionNs_;
 
   mutable std::mutex mutex_;
   SceneControls controls_;
 
   // Streaming-thread state, rebuilt when the size or the controls change.
-  int background_width_ = 0;
-  int background_height_ = 0;
-  std::optional<SceneControls> background_controls_;
+  int backgroundWidth_ = 0;
+  int backgroundHeight_ = 0;
+  std::optional<SceneControls> backgroundControls_;
   std::vector<std::uint8_t> background_;  // packed BGR, controls applied
   std::array<std::uint8_t, 256> levels_{};
-  int noise_width_ = 0;
-  int noise_height_ = 0;
-  int noise_level_ = -1;
+  int noiseWidth_ = 0;
+  int noiseHeight_ = 0;
+  int noiseLevel_ = -1;
   std::vector<std::int8_t> noise_;
-  std::uint64_t random_state_ = 0x9E3779B97F4A7C15ull;
+  std::uint64_t randomState_ = 0x9E3779B97F4A7C15ull;
 };
 
 }  // namespace platform::capture

@@ -27,10 +27,10 @@ GstPadProbeReturn RenderScene(GstPad* pad, GstPadProbeInfo* info, gpointer data)
   GstBuffer* buffer = gst_buffer_make_writable(GST_PAD_PROBE_INFO_BUFFER(info));
   GST_PAD_PROBE_INFO_DATA(info) = buffer;
   CapsPtr caps(gst_pad_get_current_caps(pad));
-  GstVideoInfo video_info;
-  if (!caps || !gst_video_info_from_caps(&video_info, caps.get())) return GST_PAD_PROBE_OK;
+  GstVideoInfo videoInfo;
+  if (!caps || !gst_video_info_from_caps(&videoInfo, caps.get())) return GST_PAD_PROBE_OK;
   GstVideoFrame frame;
-  if (!gst_video_frame_map(&frame, &video_info, buffer, GST_MAP_WRITE)) return GST_PAD_PROBE_OK;
+  if (!gst_video_frame_map(&frame, &videoInfo, buffer, GST_MAP_WRITE)) return GST_PAD_PROBE_OK;
   const GstClockTime pts = GST_BUFFER_PTS(buffer);
   scene->Render(static_cast<std::uint8_t*>(GST_VIDEO_FRAME_PLANE_DATA(&frame, 0)),
                 GST_VIDEO_FRAME_WIDTH(&frame), GST_VIDEO_FRAME_HEIGHT(&frame),
@@ -56,7 +56,7 @@ SourceParts BuildScene(const VirtualCamera& camera, const FormatChoice& format, 
       pad.get(), GST_PAD_PROBE_TYPE_BUFFER, RenderScene, new std::shared_ptr<SceneRenderer>(scene),
       [](gpointer data) { delete static_cast<std::shared_ptr<SceneRenderer>*>(data); });
   AddGhostSource(parts.bin, caps);
-  parts.scene_caps = caps;
+  parts.sceneCaps = caps;
   return parts;
 }
 
@@ -98,8 +98,8 @@ SourceParts BuildMedia(const VirtualCamera& camera) {
                           GConnectFlags(0));
   AddGhostSource(parts.bin, balance);
   parts.balance = balance;
-  parts.seek_pad = gst_element_get_static_pad(convert, "src");
-  gst_object_unref(parts.seek_pad);  // the bin keeps the pad alive
+  parts.seekPad = gst_element_get_static_pad(convert, "src");
+  gst_object_unref(parts.seekPad);  // the bin keeps the pad alive
   parts.loops = camera.kind == VirtualCamera::Kind::kFile;
   return parts;
 }
@@ -143,20 +143,20 @@ std::string SceneCaps(int width, int height, int fps) {
 SourceParts BuildSource(const DriverEntry& driver, const FormatChoice& format, int fps,
                         const std::shared_ptr<SceneRenderer>& scene) {
   if (driver.kind == DriverEntry::Kind::kV4l2) return BuildV4l2(driver, format);
-  if (driver.virtual_camera.kind == VirtualCamera::Kind::kScene) {
-    return BuildScene(driver.virtual_camera, format, fps, scene);
+  if (driver.virtualCamera.kind == VirtualCamera::Kind::kScene) {
+    return BuildScene(driver.virtualCamera, format, fps, scene);
   }
-  return BuildMedia(driver.virtual_camera);
+  return BuildMedia(driver.virtualCamera);
 }
 
 std::vector<FormatOption> FormatOptions(const DriverEntry& driver) {
   if (driver.kind == DriverEntry::Kind::kV4l2) return V4l2Device(driver.device).Formats();
   FormatOption option;
   option.sizes.assign(std::begin(kVirtualSizes), std::end(kVirtualSizes));
-  if (driver.virtual_camera.kind == VirtualCamera::Kind::kScene) {
+  if (driver.virtualCamera.kind == VirtualCamera::Kind::kScene) {
     option.fourcc = kSceneFourcc;
     option.description = "BGR 24-bit";
-    const FrameSize own{driver.virtual_camera.width, driver.virtual_camera.height};
+    const FrameSize own{driver.virtualCamera.width, driver.virtualCamera.height};
     bool listed = false;
     for (const auto& size : option.sizes) listed = listed || size == own;
     if (!listed) option.sizes.push_back(own);
@@ -169,11 +169,11 @@ std::vector<FormatOption> FormatOptions(const DriverEntry& driver) {
 
 FormatChoice ResolveFormat(const DriverEntry& driver, const FormatChoice& requested) {
   if (driver.kind == DriverEntry::Kind::kVirtual) {
-    if (driver.virtual_camera.kind != VirtualCamera::Kind::kScene) return requested;
+    if (driver.virtualCamera.kind != VirtualCamera::Kind::kScene) return requested;
     FormatChoice choice = requested;
     choice.fourcc = kSceneFourcc;
     if (choice.size.width <= 0 || choice.size.height <= 0) {
-      choice.size = {driver.virtual_camera.width, driver.virtual_camera.height};
+      choice.size = {driver.virtualCamera.width, driver.virtualCamera.height};
     }
     return choice;
   }

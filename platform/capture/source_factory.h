@@ -17,10 +17,10 @@ namespace platform::capture {
 class SceneRenderer;
 
 struct SourceParts {
-  GstElement* bin = nullptr;         // floating until added to the pipeline
-  GstElement* scene_caps = nullptr;  // scene only: its frame rate follows FrameRate
-  GstElement* balance = nullptr;     // files and URIs: brightness and contrast
-  GstPad* seek_pad = nullptr;        // files: where loop seeks go in (owned by the bin)
+  GstElement* bin = nullptr;        // floating until added to the pipeline
+  GstElement* sceneCaps = nullptr;  // scene only: its frame rate follows FrameRate
+  GstElement* balance = nullptr;    // files and URIs: brightness and contrast
+  GstPad* seekPad = nullptr;        // files: where loop seeks go in (owned by the bin)
   bool loops = false;
 };
 

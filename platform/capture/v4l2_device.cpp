@@ -3,7 +3,6 @@
 #include <fcntl.h>
 #include <linux/videodev2.h>
 #include <sys/ioctl.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -31,20 +30,16 @@ std::string V4l2Identity::VersionText() const {
 V4l2Device::V4l2Device(const std::string& path)
     : fd_(::open(path.c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC)) {}
 
-V4l2Device::~V4l2Device() {
-  if (fd_ >= 0) ::close(fd_);
-}
-
 int V4l2Device::Ioctl(unsigned long request, void* arg) const {
   int result;
   do {
-    result = ::ioctl(fd_, request, arg);
+    result = ::ioctl(fd_.Get(), request, arg);
   } while (result < 0 && errno == EINTR);
   return result;
 }
 
 std::optional<V4l2Identity> V4l2Device::QueryCapture() const {
-  if (fd_ < 0) return std::nullopt;
+  if (!fd_.IsOpen()) return std::nullopt;
   v4l2_capability cap{};
   if (Ioctl(VIDIOC_QUERYCAP, &cap) < 0) return std::nullopt;
   const std::uint32_t caps =
@@ -56,7 +51,7 @@ std::optional<V4l2Identity> V4l2Device::QueryCapture() const {
 
 std::vector<DriverControl> V4l2Device::Controls() const {
   std::vector<DriverControl> controls;
-  if (fd_ < 0) return controls;
+  if (!fd_.IsOpen()) return controls;
   v4l2_queryctrl query{};
   query.id = V4L2_CTRL_FLAG_NEXT_CTRL;
   while (Ioctl(VIDIOC_QUERYCTRL, &query) == 0) {
@@ -68,7 +63,7 @@ std::vector<DriverControl> V4l2Device::Controls() const {
     control.minimum = query.minimum;
     control.maximum = query.maximum;
     control.step = std::max<std::int32_t>(1, query.step);
-    control.default_value = query.default_value;
+    control.defaultValue = query.default_value;
     bool supported = true;
     switch (query.type) {
       case V4L2_CTRL_TYPE_INTEGER:
@@ -106,7 +101,7 @@ std::vector<DriverControl> V4l2Device::Controls() const {
 }
 
 bool V4l2Device::SetControl(std::uint32_t id, std::int32_t value) const {
-  if (fd_ < 0) return false;
+  if (!fd_.IsOpen()) return false;
   v4l2_control control{};
   control.id = id;
   control.value = value;
@@ -140,7 +135,7 @@ std::vector<FrameSize> V4l2Device::FrameSizes(std::uint32_t fourcc) const {
 
 std::vector<FormatOption> V4l2Device::Formats() const {
   std::vector<FormatOption> formats;
-  if (fd_ < 0) return formats;
+  if (!fd_.IsOpen()) return formats;
   v4l2_fmtdesc desc{};
   desc.type = V4L2_BUF_TYPE_VIDEO_CAPTURE;
   for (desc.index = 0; Ioctl(VIDIOC_ENUM_FMT, &desc) == 0; ++desc.index) {

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/capture/driver_settings.h"
+#include "platform/system/unique_fd.h"
 
 namespace platform::capture {
 
@@ -23,11 +24,8 @@ struct V4l2Identity {
 class V4l2Device {
  public:
   explicit V4l2Device(const std::string& path);  // check IsOpen()
-  ~V4l2Device();
-  V4l2Device(const V4l2Device&) = delete;
-  V4l2Device& operator=(const V4l2Device&) = delete;
 
-  bool IsOpen() const { return fd_ >= 0; }
+  bool IsOpen() const { return fd_.IsOpen(); }
 
   // The identity when the device can capture video, else nullopt.
   std::optional<V4l2Identity> QueryCapture() const;
@@ -42,7 +40,7 @@ class V4l2Device {
   int Ioctl(unsigned long request, void* arg) const;
   std::vector<FrameSize> FrameSizes(std::uint32_t fourcc) const;
 
-  int fd_ = -1;
+  platform::system::UniqueFd fd_;
 };
 
 // GStreamer caps text for a V4L2 pixel format, empty when unsupported.

@@ -48,9 +48,9 @@ void ApplySize(const std::string& size, VirtualCamera& camera) {
 // Network cameras often carry credentials in the URI; the name is shown and
 // logged, so it keeps only scheme, host and path.
 std::string UriWithoutCredentials(const std::string& uri) {
-  const auto scheme_end = uri.find("://");
-  if (scheme_end == std::string::npos) return uri;
-  const auto authority = scheme_end + 3;
+  const auto schemeEnd = uri.find("://");
+  if (schemeEnd == std::string::npos) return uri;
+  const auto authority = schemeEnd + 3;
   const auto path = uri.find('/', authority);
   const auto at = uri.rfind('@', path == std::string::npos ? std::string::npos : path);
   if (at == std::string::npos || at < authority) return uri;
@@ -62,8 +62,8 @@ std::string UriWithoutCredentials(const std::string& uri) {
 std::string VirtualCamera::Name() const {
   switch (kind) {
     case Kind::kScene:
-      return "Virtual camera (scene " + std::to_string(calm_seconds) + "/" +
-             std::to_string(motion_seconds) + ")";
+      return "Virtual camera (scene " + std::to_string(calmSeconds) + "/" +
+             std::to_string(motionSeconds) + ")";
     case Kind::kFile:
       return "Virtual camera (file " + std::filesystem::path(location).filename().string() + ")";
     case Kind::kUri:
@@ -81,8 +81,8 @@ std::optional<VirtualCamera> ParseVirtualCamera(const std::string& value, const 
     const auto phases = ParsePhases(std::string_view(value).substr(6));
     if (!phases) return std::nullopt;
     camera.kind = VirtualCamera::Kind::kScene;
-    camera.calm_seconds = phases->first;
-    camera.motion_seconds = phases->second;
+    camera.calmSeconds = phases->first;
+    camera.motionSeconds = phases->second;
   } else if (value.find("://") != std::string::npos) {
     camera.kind = VirtualCamera::Kind::kUri;
     camera.location = value;

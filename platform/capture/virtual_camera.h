@@ -13,8 +13,8 @@ namespace platform::capture {
 struct VirtualCamera {
   enum class Kind { kScene, kFile, kUri };
   Kind kind = Kind::kScene;
-  int calm_seconds = 20;
-  int motion_seconds = 5;
+  int calmSeconds = 20;
+  int motionSeconds = 5;
   std::string location;  // kFile: path, kUri: URI
   int width = 640;
   int height = 480;

@@ -9,12 +9,15 @@
 #include <stdexcept>
 #include <utility>
 
-#include "platform/settings/atomic_file.h"
-#include "platform/settings/unique_fd.h"
+#include "platform/system/atomic_file.h"
+#include "platform/system/unique_fd.h"
 
 namespace platform::settings {
 
 namespace {
+
+using platform::system::UniqueFd;
+using platform::system::WriteFileAtomically;
 
 constexpr mode_t kFileMode = 0600;
 

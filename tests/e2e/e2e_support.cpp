@@ -5,7 +5,7 @@
 #include <fstream>
 #include <sstream>
 
-namespace orvantix::testing {
+namespace orvantix::tests {
 
 std::string ReadFile(const std::filesystem::path& path) {
   std::ifstream in(path, std::ios::binary);
@@ -40,4 +40,4 @@ MediaInfo Discover(const std::filesystem::path& file) {
   return info;
 }
 
-}  // namespace orvantix::testing
+}  // namespace orvantix::tests

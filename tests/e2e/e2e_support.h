@@ -4,7 +4,7 @@
 #include <filesystem>
 #include <string>
 
-namespace orvantix::testing {
+namespace orvantix::tests {
 
 std::string ReadFile(const std::filesystem::path& path);
 void WriteFile(const std::filesystem::path& path, const std::string& text);
@@ -20,4 +20,4 @@ struct MediaInfo {
 };
 MediaInfo Discover(const std::filesystem::path& file);
 
-}  // namespace orvantix::testing
+}  // namespace orvantix::tests

@@ -14,12 +14,13 @@
 #include <thread>
 
 #include "tests/e2e/e2e_support.h"
-#include "tests/fakes/engine_harness.h"
+#include "tests/support/temp_folder.h"
 
-namespace orvantix::testing {
+namespace orvantix::tests {
 namespace {
 
 namespace fs = std::filesystem;
+using testsupport::TempFolder;
 using namespace std::chrono_literals;
 
 TEST(WatchEndToEnd, ScriptedMotionRecordsOneLoggedAvi) {
@@ -95,4 +96,4 @@ TEST(WatchEndToEnd, ScriptedMotionRecordsOneLoggedAvi) {
 }
 
 }  // namespace
-}  // namespace orvantix::testing
+}  // namespace orvantix::tests

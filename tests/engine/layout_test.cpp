@@ -2,7 +2,7 @@
 
 #include "tests/fakes/engine_harness.h"
 
-namespace orvantix::testing {
+namespace orvantix::tests {
 namespace {
 
 class LayoutTest : public ::testing::Test {
@@ -55,4 +55,4 @@ TEST_F(LayoutTest, MinimizedWindowIsLeftAloneAndRestoringLaysOutAgain) {
 }
 
 }  // namespace
-}  // namespace orvantix::testing
+}  // namespace orvantix::tests

@@ -5,9 +5,9 @@
 #include <ctime>
 
 #include "app/engine/deviation.h"
-#include "tests/engine/watch_fixture.h"
+#include "tests/fakes/watch_fixture.h"
 
-namespace orvantix::testing {
+namespace orvantix::tests {
 namespace {
 
 struct DeviationCase {
@@ -208,7 +208,7 @@ TEST_F(MotionTest, VariableRuleQuietFrameStartsTheCountdownAndMotionCancelsIt) {
 }
 
 TEST_F(MotionTest, FixedRuleCountdownStartsAtTheFirstCapturedFrameWhateverItShows) {
-  E().mnuTimeType_Click(2);
+  M().mnuTimeType_Click(2);
   SwitchOn();
   StartRecording();
   Frame(kMotion);
@@ -244,4 +244,4 @@ TEST_F(MotionTest, StatusTextLosesItsTrailingNulAndReachesAVisibleStatistics) {
 }
 
 }  // namespace
-}  // namespace orvantix::testing
+}  // namespace orvantix::tests

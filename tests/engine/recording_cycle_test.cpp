@@ -4,9 +4,9 @@
 #include <filesystem>
 #include <fstream>
 
-#include "tests/engine/watch_fixture.h"
+#include "tests/fakes/watch_fixture.h"
 
-namespace orvantix::testing {
+namespace orvantix::tests {
 namespace {
 
 using std::chrono::milliseconds;
@@ -138,8 +138,8 @@ TEST_F(RecordingCycleTest, VariableRuleEndsRecordSecondsAfterTheLastMotion) {
 }
 
 TEST_F(RecordingCycleTest, FixedRuleEndsAfterRecordSecondsAndWaitsForCalm) {
-  E().mnuTimeType_Click(2);
-  E().mnuRec_Click(1);  // 10 seconds
+  M().mnuTimeType_Click(2);
+  M().mnuRec_Click(1);  // 10 seconds
   SwitchOn();
   Run(milliseconds(250), kMotion);
   ASSERT_TRUE(h.kelvra.capturing);
@@ -168,7 +168,7 @@ TEST_F(RecordingCycleTest, SuspendFromTheMenuEndsAndLogsWithoutMail) {
   E().SetMailer(&mailer);
   SwitchOn();
   StartRecording();
-  E().mnuSuspend_Click();
+  M().mnuSuspend_Click();
   EXPECT_FALSE(h.kelvra.capturing);
   EXPECT_EQ(Panel(2), "STANDBY");
   EXPECT_FALSE(h.form.Item("mnuSuspend").enabled);
@@ -195,7 +195,7 @@ TEST_F(RecordingCycleTest, MailAfterTheCountdownThenBackByItsOutcome) {
   E().SetMailer(&mailer);
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.timeType) + (c.sent ? " sent" : " failed"));
-    E().mnuTimeType_Click(static_cast<std::int16_t>(c.timeType));
+    M().mnuTimeType_Click(static_cast<std::int16_t>(c.timeType));
     Restart();
     StartRecording();
     const std::string start = Panel(5);
@@ -331,7 +331,7 @@ TEST_F(RecordingCycleTest, SwitchingOffBeforeTheCaptureBeganCancelsIt) {
 TEST_F(RecordingCycleTest, SuspendBeforeTheCaptureBeganCancelsIt) {
   SwitchOn();
   Frame(kMotion);
-  E().mnuSuspend_Click();
+  M().mnuSuspend_Click();
   EXPECT_FALSE(h.form.timer2.enabled);
   EXPECT_EQ(Panel(2), "STANDBY");
   EXPECT_EQ(CapturesStarted(), 0);
@@ -390,7 +390,7 @@ TEST_F(RecordingCycleTest, CaptureThatEndedByItselfEndsTheRecording) {
 }
 
 TEST_F(RecordingCycleTest, MotionWhileAFixedRecordingEndsStartsNothing) {
-  E().mnuTimeType_Click(2);
+  M().mnuTimeType_Click(2);
   SwitchOn();
   StartRecording();
   Frame(kMotion);
@@ -514,7 +514,7 @@ TEST_F(RecordingCycleTest, RefreshDueDuringARecordingWaitsForItsEnd) {
 }
 
 TEST_F(RecordingCycleTest, WithoutSuspendRefreshTheBaseIsRefreshedWhileRecording) {
-  E().mnuSuspendRefresh_Click();
+  M().mnuSuspendRefresh_Click();
   ASSERT_FALSE(S().SuspendRefresh);
   SwitchOn();
   StartRecording();
@@ -524,7 +524,7 @@ TEST_F(RecordingCycleTest, WithoutSuspendRefreshTheBaseIsRefreshedWhileRecording
 }
 
 TEST_F(RecordingCycleTest, NeverRefreshKeepsTheBase) {
-  E().mnuRefresh_Click(7);
+  M().mnuRefresh_Click(7);
   SwitchOn();
   h.clock.Advance(std::chrono::hours(5));
   Tick1();
@@ -595,7 +595,7 @@ TEST_F(RecordingCycleTest, OverlayDuringTheCaptureWhenPossibleAndAllowed) {
     h.kelvra.calls.clear();
     StartRecording();
     EXPECT_EQ(displayCalls(), c.atStart);
-    E().mnuSuspend_Click();
+    M().mnuSuspend_Click();
     EXPECT_EQ(displayCalls(), c.atEnd);
   }
 }
@@ -673,4 +673,4 @@ TEST_F(TracedCycleTest, SwitchingOffTracesItsSteps) {
 }
 
 }  // namespace
-}  // namespace orvantix::testing
+}  // namespace orvantix::tests

@@ -5,7 +5,7 @@
 #include "app/engine/password.h"
 #include "tests/fakes/engine_harness.h"
 
-namespace orvantix::testing {
+namespace orvantix::tests {
 namespace {
 
 class StartupTest : public ::testing::Test {
@@ -181,7 +181,7 @@ TEST_F(StartupTest, StartSwitchArmsTheWatch) {
 
 TEST_F(StartupTest, ClosingWhileRecordingEndsTheRecordingBeforeStoringPosition) {
   Load("/start /nomail");
-  h.engine->State().ForceRecord = true;
+  h.engine->StateForTesting().ForceRecord = true;
   std::vector<std::uint8_t> frame(3000, 7);
   h.kelvra.DeliverFrame(frame);
   h.engine->Timer2_Timer();
@@ -258,11 +258,11 @@ TEST_F(TraceFileTest, NoRemoteOrNoPasswordSkipsTheListener) {
 TEST_F(TraceFileTest, UnwritableTraceFileLeavesTheProgramRunning) {
   EngineOptions options;
   options.traceFilePath = (h.folder.Path() / "missing" / "KelvraDebug.dat").string();
-  Engine e(h.form, h.kelvra, h.store, h.clock, h.system, Switches::Parse("/DEBUG"), options);
+  Engine e(h.form, h.kelvra, h.store, h.clock, h.system, h.log, Switches::Parse("/DEBUG"), options);
   e.Form_Load();
   EXPECT_EQ(h.form.PanelText(2), "OFF");
   e.Form_Unload();
 }
 
 }  // namespace
-}  // namespace orvantix::testing
+}  // namespace orvantix::tests

@@ -1,24 +1,12 @@
 #include "tests/fakes/engine_harness.h"
 
-#include <cstdlib>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
 
-namespace orvantix::testing {
+namespace orvantix::tests {
 
-TempFolder::TempFolder() {
-  std::string pattern = (std::filesystem::temp_directory_path() / "orvanta-test-XXXXXX").string();
-  if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
-  path_ = pattern;
-}
-
-TempFolder::~TempFolder() {
-  std::error_code ec;
-  std::filesystem::remove_all(path_, ec);
-}
-
-EngineHarness::EngineHarness() {
+EngineHarness::EngineHarness() : log(folder.Path()) {
   kelvra.names[0] = "Test camera";
   std::filesystem::create_directories(folder.Path() / "videos");
   store.SaveSetting("Orvantix", "CONFIG", "VidPath", VidPath());
@@ -28,10 +16,13 @@ Engine& EngineHarness::Start(const std::string& commandLine) {
   EngineOptions options;
   options.traceFilePath = TracePath();
   options.defaultVidPath = VidPath();
-  options.logFolder = folder.Path().string();
+  commands.reset();
   engine.reset();
-  engine = std::make_unique<Engine>(form, kelvra, store, clock, system,
+  engine = std::make_unique<Engine>(form, kelvra, store, clock, system, log,
                                     Switches::Parse(commandLine), options);
+  HelpTargets help;
+  help.documentationFolder = folder.Path();
+  commands = std::make_unique<MenuCommands>(*engine, form, kelvra, store, system, log, help);
   form.onResize = [this] { engine->Form_Resize(); };
   kelvra.SetEventSink(engine.get());
   return *engine;
@@ -44,4 +35,4 @@ std::string EngineHarness::ReadFile(const std::filesystem::path& path) const {
   return text.str();
 }
 
-}  // namespace orvantix::testing
+}  // namespace orvantix::tests

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-namespace orvantix::testing {
+namespace orvantix::tests {
 
 using platform::capture::CaptureError;
 
@@ -65,4 +65,4 @@ void FakeCapture::SetOption(int number, int value) {
   calls.push_back("Option " + std::to_string(number) + "=" + std::to_string(value));
 }
 
-}  // namespace orvantix::testing
+}  // namespace orvantix::tests

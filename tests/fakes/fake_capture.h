@@ -8,7 +8,7 @@
 
 #include "platform/capture/capture_control.h"
 
-namespace orvantix::testing {
+namespace orvantix::tests {
 
 class FakeCapture : public platform::capture::CaptureControl {
  public:
@@ -60,4 +60,4 @@ class FakeCapture : public platform::capture::CaptureControl {
   void SetOption(int number, int value) override;
 };
 
-}  // namespace orvantix::testing
+}  // namespace orvantix::tests

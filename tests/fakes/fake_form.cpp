@@ -4,7 +4,7 @@
 
 #include "app/ui/menu_tree.h"
 
-namespace orvantix::testing {
+namespace orvantix::tests {
 
 FakeForm::FakeForm() {
   for (const MenuEntry& e : MainMenuTree()) {
@@ -95,4 +95,4 @@ std::vector<int> FakeForm::CheckedEntries(const std::string& name) const {
   return checked;
 }
 
-}  // namespace orvantix::testing
+}  // namespace orvantix::tests

@@ -11,7 +11,7 @@
 
 #include "app/engine/form_view.h"
 
-namespace orvantix::testing {
+namespace orvantix::tests {
 
 class FakeMenuItem : public MenuItem {
  public:
@@ -101,4 +101,4 @@ class FakeForm : public FormView {
   std::map<std::string, std::map<int, FakeMenuItem>> arrays_;
 };
 
-}  // namespace orvantix::testing
+}  // namespace orvantix::tests

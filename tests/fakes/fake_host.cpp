@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cctype>
 
-namespace orvantix::testing {
+namespace orvantix::tests {
 
 std::string MemorySettings::Fold(const std::string& app, const std::string& section,
                                  const std::string& key) {
@@ -33,4 +33,4 @@ bool MemorySettings::Has(const std::string& key) const {
   return values_.count(Fold("Orvantix", "CONFIG", key)) > 0;
 }
 
-}  // namespace orvantix::testing
+}  // namespace orvantix::tests

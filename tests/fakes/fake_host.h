@@ -10,7 +10,7 @@
 #include "platform/settings/settings_store.h"
 #include "platform/system/system_services.h"
 
-namespace orvantix::testing {
+namespace orvantix::tests {
 
 // Time stands still until the test moves it.
 class FakeClock : public Clock {
@@ -58,4 +58,4 @@ class MemorySettings : public platform::settings::SettingsStore {
   std::map<std::string, std::string> values_;
 };
 
-}  // namespace orvantix::testing
+}  // namespace orvantix::tests

@@ -8,15 +8,15 @@
 #include <fstream>
 #include <optional>
 
-#include "tests/fakes/engine_harness.h"
-#include "tests/platform/scoped_env.h"
+#include "tests/support/scoped_env.h"
+#include "tests/support/temp_folder.h"
 
 namespace platform::system {
 namespace {
 
 namespace fs = std::filesystem;
-using ScratchFolder = orvantix::testing::TempFolder;
-using platform::testing::ScopedEnv;
+using ScratchFolder = testsupport::TempFolder;
+using testsupport::ScopedEnv;
 using Env = std::optional<std::string>;
 
 struct TempFolderCase {

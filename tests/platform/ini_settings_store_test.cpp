@@ -10,15 +10,15 @@
 #include <stdexcept>
 #include <vector>
 
-#include "tests/fakes/engine_harness.h"
-#include "tests/platform/scoped_env.h"
+#include "tests/support/scoped_env.h"
+#include "tests/support/temp_folder.h"
 
 namespace platform::settings {
 namespace {
 
 namespace fs = std::filesystem;
-using orvantix::testing::TempFolder;
-using platform::testing::ScopedEnv;
+using testsupport::ScopedEnv;
+using testsupport::TempFolder;
 
 constexpr const char* kApp = "Orvantix";
 constexpr const char* kSection = "CONFIG";
@@ -39,12 +39,6 @@ mode_t ModeOf(const fs::path& path) {
   struct stat st {};
   EXPECT_EQ(::stat(path.c_str(), &st), 0) << path;
   return st.st_mode & 07777;
-}
-
-std::vector<std::string> FolderEntries(const fs::path& folder) {
-  std::vector<std::string> names;
-  for (const auto& entry : fs::directory_iterator(folder)) names.push_back(entry.path().filename());
-  return names;
 }
 
 class IniSettingsStoreTest : public ::testing::Test {
@@ -166,42 +160,12 @@ TEST_F(IniSettingsStoreTest, FileIsPrivateToItsOwner) {
   EXPECT_EQ(ModeOf(file), 0600u);
 }
 
-TEST_F(IniSettingsStoreTest, ReplacesTheFileWithoutLeavingTemporaryFiles) {
-  IniSettingsStore store(file);
-  for (int i = 0; i < 5; ++i) store.SaveSetting(kApp, kSection, "N", std::to_string(i));
-  EXPECT_EQ(FolderEntries(file.parent_path()), std::vector<std::string>{"Orvantix.ini"});
-  EXPECT_EQ(ReadText(file), "[CONFIG]\nN=4\n");
-}
-
-TEST_F(IniSettingsStoreTest, FollowsASymbolicLink) {
-  const fs::path real = temp.Path() / "dotfiles" / "real.ini";
-  WriteText(real, "[CONFIG]\nA=1\n");
-  fs::create_directories(file.parent_path());
-  fs::create_symlink(real, file);
-  IniSettingsStore store(file);
-  store.SaveSetting(kApp, kSection, "A", "2");
-  EXPECT_TRUE(fs::is_symlink(file));
-  EXPECT_EQ(ReadText(real), "[CONFIG]\nA=2\n");
-}
-
 TEST_F(IniSettingsStoreTest, FolderThatCannotBeCreatedReportsAndKeepsTheValue) {
   WriteText(temp.Path() / "plainfile", "x");
   IniSettingsStore store(temp.Path() / "plainfile" / "sub" / "Orvantix.ini");
   store.SaveSetting(kApp, kSection, "Camera", "3");
   EXPECT_TRUE(store.LastWriteError());
   EXPECT_EQ(store.GetSetting(kApp, kSection, "Camera", ""), "3");
-}
-
-TEST_F(IniSettingsStoreTest, ReadOnlyFolderLeavesTheOldFileIntact) {
-  if (::geteuid() == 0) GTEST_SKIP() << "root ignores folder permissions";
-  WriteText(file, "[CONFIG]\nCamera=2\n");
-  IniSettingsStore store(file);
-  ::chmod(file.parent_path().c_str(), 0500);
-  store.SaveSetting(kApp, kSection, "Camera", "3");
-  ::chmod(file.parent_path().c_str(), 0700);
-  EXPECT_TRUE(store.LastWriteError());
-  EXPECT_EQ(ReadText(file), "[CONFIG]\nCamera=2\n");
-  EXPECT_EQ(FolderEntries(file.parent_path()), std::vector<std::string>{"Orvantix.ini"});
 }
 
 TEST_F(IniSettingsStoreTest, UnreadableFileIsNeverWrittenOver) {

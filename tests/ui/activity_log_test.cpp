@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <csignal>
 #include <filesystem>
 #include <fstream>
@@ -12,7 +13,7 @@
 
 #include "tests/fakes/engine_harness.h"
 
-namespace orvantix::testing {
+namespace orvantix::tests {
 namespace {
 
 namespace fs = std::filesystem;
@@ -185,6 +186,16 @@ TEST_F(ActivityLogTest, FailedRewriteKeepsTheOldLog) {
   EXPECT_EQ(FolderEntries(), std::vector<std::string>{"kelvralog.html"});  // no leftovers
 }
 
+TEST_F(ActivityLogTest, FailedReplaceLeavesNoTemporaryFile) {
+  Write(log.TemplatePath(), kPage);
+  fs::create_directories(log.LogPath() / "inside");  // the rename over it fails
+  log.Clear();
+  EXPECT_TRUE(fs::is_directory(log.LogPath() / "inside"));
+  std::vector<std::string> names = FolderEntries();
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"kelvradft.html", "kelvralog.html"}));
+}
+
 TEST_F(ActivityLogTest, UnwritableFolderKeepsTheOldLog) {
   if (geteuid() == 0) GTEST_SKIP() << "root writes into read-only folders";
   WriteLog(kPage);
@@ -245,4 +256,4 @@ TEST_F(ActivityLogTest, ClearReturnsToTheTemplateOrLeavesNoLog) {
 }
 
 }  // namespace
-}  // namespace orvantix::testing
+}  // namespace orvantix::tests

@@ -5,7 +5,7 @@
 
 #include "tests/fakes/engine_harness.h"
 
-namespace orvantix::testing {
+namespace orvantix::tests {
 namespace {
 
 namespace fs = std::filesystem;
@@ -21,13 +21,14 @@ class LogCommandsTest : public ::testing::Test {
     h.Start().Form_Load();
   }
   Engine& E() { return *h.engine; }
+  MenuCommands& M() { return *h.commands; }
   fs::path LogPath() const { return h.folder.Path() / "kelvralog.html"; }
   std::string Log() const { return h.ReadFile(LogPath()); }
 };
 
 TEST_F(LogCommandsTest, RowNamesTheCameraInUseAndTheCurrentSensitivity) {
-  E().mnuDevice_Click(3);
-  E().mnuSensitivity_Click(1);
+  M().mnuDevice_Click(3);
+  M().mnuSensitivity_Click(1);
   E().AddLogEntry("start", "end", "/v/a.avi");
   EXPECT_NE(Log().find("<TD ALIGN=LEFT>Hall &lt;north&gt;</TD><TD ALIGN=RIGHT> 1.2%</TD>"),
             std::string::npos)
@@ -42,7 +43,7 @@ TEST_F(LogCommandsTest, WithoutTheDevicesMenuEntryNothingIsLogged) {
 }
 
 TEST_F(LogCommandsTest, ShowLogOpensTheLogByItsAbsolutePath) {
-  E().mnuLogShow_Click();
+  M().mnuLogShow_Click();
   ASSERT_EQ(h.system.opened.size(), 1u);
   EXPECT_EQ(fs::path(h.system.opened[0]), fs::absolute(LogPath()));
   EXPECT_TRUE(fs::path(h.system.opened[0]).is_absolute());
@@ -54,16 +55,16 @@ TEST_F(LogCommandsTest, ClearAsksFirstAndNoLeavesTheLogByteForByte) {
   ASSERT_NE(before, kPage);
 
   h.form.answers.push_back(MsgBoxResult::kNo);
-  E().mnuLogClear_Click();
+  M().mnuLogClear_Click();
   ASSERT_EQ(h.form.messages.size(), 1u);
   EXPECT_EQ(h.form.messages[0].first, "Do you really want to clear the entire log ?");
   EXPECT_EQ(h.form.messages[0].second, MsgBoxStyle::kQuestionYesNo);
   EXPECT_EQ(Log(), before);
 
   h.form.answers.push_back(MsgBoxResult::kYes);
-  E().mnuLogClear_Click();
+  M().mnuLogClear_Click();
   EXPECT_EQ(Log(), kPage);
 }
 
 }  // namespace
-}  // namespace orvantix::testing
+}  // namespace orvantix::tests

@@ -6,6 +6,7 @@
 #include <QVBoxLayout>
 
 #include "app/engine/engine.h"
+#include "app/version.h"
 
 namespace orvantix {
 
@@ -29,8 +30,7 @@ FrmAbout::FrmAbout(QWidget* parent) : QDialog(parent) {
   titleFont.setPointSizeF(titleFont.pointSizeF() * 1.6);
   titleFont.setBold(true);
   lblTitle->setFont(titleFont);
-  lblVersion = new QLabel(
-      RevisionText(ORVANTA_VERSION_MAJOR, ORVANTA_VERSION_MINOR, ORVANTA_VERSION_REVISION), this);
+  lblVersion = new QLabel(RevisionText(version::kMajor, version::kMinor, version::kPatch), this);
   lblVersion->setObjectName("lblVersion");
   lblDisclaimer = new QLabel(
       "Orvanta watches one camera and records what moves in front of it.\n"

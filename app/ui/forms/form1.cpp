@@ -7,9 +7,9 @@
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QStatusBar>
-#include <functional>
 #include <stdexcept>
 
+#include "app/engine/state_words.h"
 #include "app/ui/forms/about_form.h"
 #include "app/ui/forms/timer_form.h"
 #include "platform/window/message_pump.h"
@@ -32,42 +32,6 @@ constexpr PanelDesign kPanels[] = {
     {2100, "Timestamp when recording started"},
 };
 
-using Command = void (Engine::*)();
-using ArrayCommand = void (Engine::*)(std::int16_t);
-
-const std::map<std::string, Command>& Commands() {
-  static const std::map<std::string, Command> commands = {
-      {"mnuStart", &Engine::mnuStart_Click},
-      {"mnuTimer", &Engine::mnuTimer_Click},
-      {"mnuSuspend", &Engine::mnuSuspend_Click},
-      {"mnuSource", &Engine::mnuSource_Click},
-      {"mnuFormat", &Engine::mnuFormat_Click},
-      {"mnuCompress", &Engine::mnuCompress_Click},
-      {"mnuAudio", &Engine::mnuAudio_Click},
-      {"mnuAudioFormat", &Engine::mnuAudioFormat_Click},
-      {"mnuSuspendRefresh", &Engine::mnuSuspendRefresh_Click},
-      {"mnuStat", &Engine::mnuStat_Click},
-      {"mnuConfig", &Engine::mnuConfig_Click},
-      {"mnuLogShow", &Engine::mnuLogShow_Click},
-      {"mnuLogClear", &Engine::mnuLogClear_Click},
-      {"mnuDoc", &Engine::mnuDoc_Click},
-      {"mnuOnline", &Engine::mnuOnline_Click},
-      {"mnuAbout", &Engine::mnuAbout_Click},
-  };
-  return commands;
-}
-
-const std::map<std::string, ArrayCommand>& ArrayCommands() {
-  static const std::map<std::string, ArrayCommand> commands = {
-      {"mnuDevice", &Engine::mnuDevice_Click},
-      {"mnuSensitivity", &Engine::mnuSensitivity_Click},
-      {"mnuTimeType", &Engine::mnuTimeType_Click},
-      {"mnuRec", &Engine::mnuRec_Click},
-      {"mnuRefresh", &Engine::mnuRefresh_Click},
-  };
-  return commands;
-}
-
 QString ArrayEntryName(const std::string& name, int index) {
   return QString::fromStdString(name + "(" + std::to_string(index) + ")");
 }
@@ -76,11 +40,16 @@ QString ArrayEntryName(const std::string& name, int index) {
 
 Form1::Form1(platform::capture::CaptureControl& kelvra, QWidget* kelvraWidget,
              platform::settings::SettingsStore& store, platform::system::SystemServices& system,
-             Switches switches, EngineOptions options, Clock& clock)
-    : kelvra_(kelvra), kelvraWidget_(kelvraWidget) {
+             Switches switches, EngineOptions options, const std::filesystem::path& dataFolder,
+             Clock& clock)
+    : kelvra_(kelvra), log_(dataFolder), kelvraWidget_(kelvraWidget) {
   setObjectName("Form1");
-  engine_ =
-      std::make_unique<Engine>(*this, kelvra, store, clock, system, switches, std::move(options));
+  engine_ = std::make_unique<Engine>(*this, kelvra, store, clock, system, log_, switches,
+                                     std::move(options));
+  HelpTargets help;
+  help.documentationFolder = dataFolder;
+  commands_ =
+      std::make_unique<MenuCommands>(*engine_, *this, kelvra, store, system, log_, std::move(help));
   kelvra.SetEventSink(engine_.get());
   engine_->SetPumpMessages(&platform::window::PumpMessages);
 
@@ -112,6 +81,7 @@ Form1::~Form1() {
   // The engine talks to the window while it ends; it goes first.
   if (loaded_ && !unloaded_) engine_->Form_Unload();
   kelvra_.SetEventSink(nullptr);
+  commands_.reset();
   engine_.reset();
 }
 
@@ -153,16 +123,24 @@ QAction* Form1::AddEntry(QMenu* parent, const MenuEntry& entry) {
 }
 
 void Form1::ConnectCommand(QAction* action, const MenuEntry& entry) {
-  if (entry.kind == MenuKind::kSubMenu || entry.kind == MenuKind::kSeparator) return;
-  const std::string name = entry.name;
-  const int index = entry.index;
-  QObject::connect(action, &QAction::triggered, this, [this, action, name, index] {
-    // The engine owns every check mark: undo Qt's own toggle first.
+  if (entry.arrayCommand) {
+    arrayCommands_[entry.name] = entry.arrayCommand;
+    ConnectArrayCommand(action, entry.arrayCommand, entry.index);
+    return;
+  }
+  const MenuCommand command = entry.command;
+  if (!command) return;  // submenus and separators
+  QObject::connect(action, &QAction::triggered, this, [this, action, command] {
+    // The commands own every check mark: undo Qt's own toggle first.
     if (action->isCheckable()) ItemFor(action).SetChecked(!action->isChecked());
-    if (index > 0)
-      (engine_.get()->*ArrayCommands().at(name))(static_cast<std::int16_t>(index));
-    else
-      (engine_.get()->*Commands().at(name))();
+    (commands_.get()->*command)();
+  });
+}
+
+void Form1::ConnectArrayCommand(QAction* action, MenuArrayCommand command, int index) {
+  QObject::connect(action, &QAction::triggered, this, [this, action, command, index] {
+    if (action->isCheckable()) ItemFor(action).SetChecked(!action->isChecked());
+    (commands_.get()->*command)(static_cast<std::int16_t>(index));
   });
 }
 
@@ -232,8 +210,7 @@ void Form1::LoadMenuArrayEntry(const std::string& name, int index) {
   menu->insertAction(next == entries.end() ? nullptr : next->second, action);
   groups_.at(name)->addAction(action);
   entries[index] = action;
-  ConnectCommand(
-      action, MenuEntry{0, "", arrays_.find(name)->first.c_str(), index, MenuKind::kRadio, true});
+  ConnectArrayCommand(action, arrayCommands_.at(name), index);
 }
 
 bool Form1::HasMenuArrayEntry(const std::string& name, int index) const {
@@ -309,6 +286,8 @@ void Form1::LoadStatistics() {
   statistics_ = new QWidget(this, Qt::Window);
   statistics_->setObjectName("Statistics");
   statistics_->setWindowTitle("Statistics");
+  statisticsDriverStatus_ = new QLabel(statistics_);
+  statisticsDriverStatus_->setObjectName("Label15");
 }
 
 void Form1::ShowStatistics() {
@@ -323,6 +302,11 @@ void Form1::HideStatistics() {
 void Form1::UnloadStatistics() {
   delete statistics_;
   statistics_ = nullptr;
+  statisticsDriverStatus_ = nullptr;
+}
+
+void Form1::SetStatisticsDriverStatus(const std::string& text) {
+  if (statisticsDriverStatus_) statisticsDriverStatus_->setText(QString::fromStdString(text));
 }
 
 bool Form1::StatisticsVisible() const { return statistics_ && statistics_->isVisible(); }

@@ -20,9 +20,12 @@ void OnTerminate(int) {
 }  // namespace
 
 SignalCloser::SignalCloser(QWidget& window) : window_(window) {
-  if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, fds_) != 0) return;
-  gSignalFd = fds_[0];
-  notifier_ = std::make_unique<QSocketNotifier>(fds_[1], QSocketNotifier::Read);
+  int fds[2];
+  if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, fds) != 0) return;
+  writeEnd_ = platform::system::UniqueFd(fds[0]);
+  readEnd_ = platform::system::UniqueFd(fds[1]);
+  gSignalFd = writeEnd_.Get();
+  notifier_ = std::make_unique<QSocketNotifier>(readEnd_.Get(), QSocketNotifier::Read);
   connect(notifier_.get(), &QSocketNotifier::activated, this, &SignalCloser::OnSignal);
   struct sigaction action {};
   action.sa_handler = OnTerminate;
@@ -33,18 +36,17 @@ SignalCloser::SignalCloser(QWidget& window) : window_(window) {
 }
 
 SignalCloser::~SignalCloser() {
-  if (fds_[0] < 0) return;
+  if (!writeEnd_.IsOpen()) return;
   sigaction(SIGTERM, &previousTerm_, nullptr);
   sigaction(SIGINT, &previousInt_, nullptr);
   gSignalFd = -1;
+  // The notifier goes before its descriptor; both ends close after this body.
   notifier_.reset();
-  ::close(fds_[0]);
-  ::close(fds_[1]);
 }
 
 void SignalCloser::OnSignal() {
   char byte = 0;
-  [[maybe_unused]] auto n = ::read(fds_[1], &byte, 1);
+  [[maybe_unused]] auto n = ::read(readEnd_.Get(), &byte, 1);
   window_.close();
 }
 

@@ -7,6 +7,8 @@
 #include <csignal>
 #include <memory>
 
+#include "platform/system/unique_fd.h"
+
 class QWidget;
 
 namespace orvantix {
@@ -22,7 +24,8 @@ class SignalCloser final : public QObject {
   void OnSignal();
 
   QWidget& window_;
-  int fds_[2] = {-1, -1};
+  platform::system::UniqueFd writeEnd_;  // the signal handler's side
+  platform::system::UniqueFd readEnd_;
   std::unique_ptr<QSocketNotifier> notifier_;
   struct sigaction previousTerm_ {};
   struct sigaction previousInt_ {};

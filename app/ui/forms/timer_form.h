@@ -5,7 +5,7 @@
 #include <QLabel>
 #include <QPushButton>
 
-#include "app/engine/countdown.h"
+#include "app/ui/countdown.h"
 #include "app/ui/forms/qt_adapters.h"
 
 namespace orvantix {

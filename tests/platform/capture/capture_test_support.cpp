@@ -29,20 +29,20 @@ ScopedEnv::~ScopedEnv() {
 
 void EventRecorder::Enter() {
   ++depth;
-  max_depth = std::max(max_depth, depth);
+  maxDepth = std::max(maxDepth, depth);
 }
 
 void EventRecorder::FrameCallback(const FrameHeader& header) {
   Enter();
   frames.push_back({false, header.dwBytesUsed, header.dwTimeCaptured, header.width, header.height});
-  if (on_frame) on_frame(header, false);
+  if (onFrame) onFrame(header, false);
   --depth;
 }
 
 void EventRecorder::StreamCallback(const FrameHeader& header) {
   Enter();
   frames.push_back({true, header.dwBytesUsed, header.dwTimeCaptured, header.width, header.height});
-  if (on_frame) on_frame(header, true);
+  if (onFrame) onFrame(header, true);
   --depth;
 }
 
@@ -91,18 +91,18 @@ MediaInfo Discover(const std::string& path) {
   };
   const auto duration = QRegularExpression(R"(Duration: (\d+):(\d+):([\d.]+))").match(report);
   if (duration.hasMatch()) {
-    info.duration_s = duration.captured(1).toDouble() * 3600 +
+    info.durationS = duration.captured(1).toDouble() * 3600 +
                       duration.captured(2).toDouble() * 60 + duration.captured(3).toDouble();
   }
   info.width = capture(R"(^\s*Width: (\d+))").toInt();
   info.height = capture(R"(^\s*Height: (\d+))").toInt();
-  info.frame_rate = capture(R"(^\s*Frame rate: (\S+))").toStdString();
-  info.has_audio = report.contains(
+  info.frameRate = capture(R"(^\s*Frame rate: (\S+))").toStdString();
+  info.hasAudio = report.contains(
       QRegularExpression(R"(^\s*audio #\d+:)", QRegularExpression::MultilineOption));
-  info.sample_rate = capture(R"(^\s*Sample rate: (\d+))").toInt();
+  info.sampleRate = capture(R"(^\s*Sample rate: (\d+))").toInt();
   info.channels = capture(R"(^\s*Channels: (\d+))").toInt();
   info.readable = process.exitCode() == 0 && !report.contains("error was encountered") &&
-                  info.width > 0 && info.duration_s > 0;
+                  info.width > 0 && info.durationS > 0;
   return info;
 }
 

@@ -33,7 +33,7 @@ class ScopedEnv {
 struct FrameRecord {
   bool stream = false;
   std::uint32_t bytes = 0;
-  std::uint32_t time_ms = 0;
+  std::uint32_t timeMs = 0;
   int width = 0;
   int height = 0;
 };
@@ -50,9 +50,9 @@ class EventRecorder : public CaptureEvents {
 
   std::vector<FrameRecord> frames;
   std::vector<std::pair<int, std::string>> statuses;
-  std::function<void(const FrameHeader&, bool stream)> on_frame;
+  std::function<void(const FrameHeader&, bool stream)> onFrame;
   int depth = 0;
-  int max_depth = 0;
+  int maxDepth = 0;
 
  private:
   void Enter();
@@ -64,12 +64,12 @@ void RunFor(std::chrono::milliseconds duration);
 
 struct MediaInfo {
   bool readable = false;
-  double duration_s = 0;
+  double durationS = 0;
   int width = 0;
   int height = 0;
-  std::string frame_rate;
-  bool has_audio = false;
-  int sample_rate = 0;
+  std::string frameRate;
+  bool hasAudio = false;
+  int sampleRate = 0;
   int channels = 0;
   std::string report;
 };

@@ -41,7 +41,7 @@ class CaptureWidgetTest : public testing::Test {
   // Connects a new widget to the virtual camera of the given value.
   void Open(const char* camera, const char* size = nullptr, int fps = 25) {
     ScopedEnv env(kVirtualCameraVariable, camera);
-    ScopedEnv env_size(kVirtualCameraSizeVariable, size);
+    ScopedEnv envSize(kVirtualCameraSizeVariable, size);
     widget_ = std::make_unique<CaptureWidget>();
     widget_->resize(320, 240);
     widget_->SetEventSink(&events_);
@@ -117,7 +117,7 @@ TEST_F(CaptureWidgetTest, FramesArePackedBgrOfTheSceneSize) {
     SCOPED_TRACE(c.width);
     events_.frames.clear();
     std::vector<std::uint8_t> last;
-    events_.on_frame = [&](const FrameHeader& header, bool) {
+    events_.onFrame = [&](const FrameHeader& header, bool) {
       ASSERT_NE(header.lpData, nullptr);
       last.assign(header.lpData, header.lpData + header.dwBytesUsed);
     };
@@ -136,28 +136,28 @@ TEST_F(CaptureWidgetTest, FramesArePackedBgrOfTheSceneSize) {
     ASSERT_EQ(last.size(), row * c.height);
     EXPECT_LT(last[last.size() - row + 2], 200) << "floor should be brown, red below 200";
     EXPECT_TRUE(events_.HasStatus(kStatusConnected));
-    events_.on_frame = nullptr;
+    events_.onFrame = nullptr;
     widget_.reset();
   }
 }
 
 TEST_F(CaptureWidgetTest, HandlersAreNeverEnteredTwice) {
   Open("scene:1,1", "320x240", 25);
-  int slow_frames = 0;
-  events_.on_frame = [&](const FrameHeader&, bool) {
+  int slowFrames = 0;
+  events_.onFrame = [&](const FrameHeader&, bool) {
     // Like the program: let pending events run, then work longer than a frame.
     for (int i = 0; i < 3; ++i) {
       QCoreApplication::processEvents();
       std::this_thread::sleep_for(20ms);
     }
-    ++slow_frames;
+    ++slowFrames;
   };
   ASSERT_TRUE(WaitFrames(12, 8s));
   widget_->SetCaptureFile(File("nested.avi"));
   widget_->StartCapture();
   ASSERT_TRUE(WaitFrames(8, 5s));
   widget_->StopCapture();
-  EXPECT_EQ(events_.max_depth, 1);
+  EXPECT_EQ(events_.maxDepth, 1);
   EXPECT_GT(events_.Count(true), 0);
   EXPECT_TRUE(Discover(File("nested.avi")).readable);
 }
@@ -166,7 +166,7 @@ TEST_F(CaptureWidgetTest, HandlersAreNeverEnteredTwice) {
 // every frame at the chosen rate.
 TEST_F(CaptureWidgetTest, CaptureIsCompleteAndEvenWithASlowHandler) {
   Open("scene", nullptr, 25);
-  events_.on_frame = [](const FrameHeader&, bool) { std::this_thread::sleep_for(70ms); };
+  events_.onFrame = [](const FrameHeader&, bool) { std::this_thread::sleep_for(70ms); };
   ASSERT_TRUE(WaitFrames(3));
   const std::string path = File("slow.avi");
   const auto started = std::chrono::steady_clock::now();
@@ -181,10 +181,10 @@ TEST_F(CaptureWidgetTest, CaptureIsCompleteAndEvenWithASlowHandler) {
   ASSERT_TRUE(info.readable) << info.report;
   EXPECT_EQ(info.width, 640);
   EXPECT_EQ(info.height, 480);
-  EXPECT_EQ(info.frame_rate, "25/1");
-  EXPECT_NEAR(info.duration_s, 3.0, 0.3);
-  EXPECT_LE(info.duration_s, seconds + 0.1);
-  EXPECT_FALSE(info.has_audio);
+  EXPECT_EQ(info.frameRate, "25/1");
+  EXPECT_NEAR(info.durationS, 3.0, 0.3);
+  EXPECT_LE(info.durationS, seconds + 0.1);
+  EXPECT_FALSE(info.hasAudio);
   EXPECT_GT(events_.Count(true), 10);
   EXPECT_LT(events_.Count(true), 40) << "slow handler: frames are dropped, not queued";
   RunFor(100ms);
@@ -204,7 +204,7 @@ TEST_F(CaptureWidgetTest, CaptureStoppedAtOnceIsStillAFile) {
     const MediaInfo info = Discover(path);
     EXPECT_TRUE(info.readable) << info.report;
     EXPECT_EQ(info.width, 320);
-    EXPECT_EQ(info.frame_rate, std::to_string(fps) + "/1");
+    EXPECT_EQ(info.frameRate, std::to_string(fps) + "/1");
     widget_.reset();
   }
 }
@@ -255,7 +255,7 @@ TEST_F(CaptureWidgetTest, StillIsTheCurrentFrameAsBmp) {
   }
   Open("scene", "321x241");
   std::vector<std::uint8_t> last;
-  events_.on_frame = [&](const FrameHeader& header, bool) {
+  events_.onFrame = [&](const FrameHeader& header, bool) {
     last.assign(header.lpData, header.lpData + header.dwBytesUsed);
   };
   ASSERT_TRUE(WaitFrames(3));
@@ -277,9 +277,9 @@ TEST_F(CaptureWidgetTest, StillIsTheCurrentFrameAsBmp) {
   EXPECT_EQ(u16(28), 24);
   EXPECT_EQ(u32(34), static_cast<quint32>(padded * 241));
   // Bottom-up: the file's first row is the frame's last.
-  const auto* first_row = reinterpret_cast<const std::uint8_t*>(bmp.constData() + 54);
-  EXPECT_TRUE(std::equal(first_row, first_row + 321 * 3, last.end() - 321 * 3));
-  EXPECT_EQ(first_row[padded - 1], 0);
+  const auto* firstRow = reinterpret_cast<const std::uint8_t*>(bmp.constData() + 54);
+  EXPECT_TRUE(std::equal(firstRow, firstRow + 321 * 3, last.end() - 321 * 3));
+  EXPECT_EQ(firstRow[padded - 1], 0);
 
   try {
     widget_->SaveFrameDib(File("missing/StillShot.dib"));
@@ -299,7 +299,7 @@ TEST_F(CaptureWidgetTest, SceneMovesOnlyInTheMotionPhases) {
     std::vector<std::uint8_t> pixels;
   };
   std::vector<Sample> samples;
-  events_.on_frame = [&](const FrameHeader& header, bool) {
+  events_.onFrame = [&](const FrameHeader& header, bool) {
     std::vector<std::uint8_t> pixels(header.lpData, header.lpData + header.dwBytesUsed);
     const int size = qCompress(pixels.data(), static_cast<int>(pixels.size()), 9).size();
     samples.push_back({header.dwTimeCaptured, size, std::move(pixels)});
@@ -349,7 +349,7 @@ TEST_F(CaptureWidgetTest, LostDeviceEndsTheCaptureWithACompleteFile) {
   const MediaInfo info = Discover(path);
   ASSERT_TRUE(info.readable) << info.report;
   EXPECT_EQ(info.width, 320);
-  EXPECT_GT(info.duration_s, 0.5);
+  EXPECT_GT(info.durationS, 0.5);
   const std::size_t frames = events_.frames.size();
   RunFor(300ms);
   EXPECT_EQ(events_.frames.size(), frames);
@@ -371,9 +371,9 @@ TEST_F(CaptureWidgetTest, VideoFileIsPlayedInALoop) {
   EXPECT_FALSE(events_.HasStatus(kStatusDeviceLost));
   EXPECT_GT(events_.frames.size(), 35u);
   EXPECT_EQ(events_.frames.back().width, 160);
-  EXPECT_GT(events_.frames.back().time_ms, 1500u);
+  EXPECT_GT(events_.frames.back().timeMs, 1500u);
   ASSERT_TRUE(info.readable) << info.report;
-  EXPECT_NEAR(info.duration_s, 2.0, 0.3);
+  EXPECT_NEAR(info.durationS, 2.0, 0.3);
 }
 
 // The window may close in the middle of a recording.
@@ -385,7 +385,7 @@ TEST_F(CaptureWidgetTest, ClosingDuringACaptureCompletesTheFile) {
   widget_.reset();
   const MediaInfo info = Discover(File("closed.avi"));
   ASSERT_TRUE(info.readable) << info.report;
-  EXPECT_NEAR(info.duration_s, 0.5, 0.2);
+  EXPECT_NEAR(info.durationS, 0.5, 0.2);
 }
 
 TEST_F(CaptureWidgetTest, MissingOrBrokenSourceDoesNotConnect) {
@@ -413,14 +413,14 @@ TEST_F(CaptureWidgetTest, SoundIsCapturedInTheChosenFormat) {
   widget_->SetAudioFormat({22050, 2});
   const MediaInfo info = CaptureFor(File("sound.avi"), 1500ms);
   ASSERT_TRUE(info.readable) << info.report;
-  EXPECT_TRUE(info.has_audio);
-  EXPECT_EQ(info.sample_rate, 22050);
+  EXPECT_TRUE(info.hasAudio);
+  EXPECT_EQ(info.sampleRate, 22050);
   EXPECT_EQ(info.channels, 2);
-  EXPECT_NEAR(info.duration_s, 1.5, 0.3);
+  EXPECT_NEAR(info.durationS, 1.5, 0.3);
   EXPECT_EQ(info.width, 320);
 
   widget_->SetCaptureAudio(false);
-  EXPECT_FALSE(CaptureFor(File("quiet.avi"), 300ms).has_audio);
+  EXPECT_FALSE(CaptureFor(File("quiet.avi"), 300ms).hasAudio);
 }
 
 TEST_F(CaptureWidgetTest, FormatDialogChangesTheFrameSize) {
@@ -461,16 +461,16 @@ TEST_F(CaptureWidgetTest, FormatAndRateChangesWaitForTheCaptureEnd) {
   EXPECT_EQ(events_.frames.back().width, 320);
   widget_->StopCapture();
   const MediaInfo steady = Discover(File("steady.avi"));
-  EXPECT_EQ(steady.frame_rate, "25/1");
+  EXPECT_EQ(steady.frameRate, "25/1");
   EXPECT_EQ(steady.width, 320);
 
   events_.frames.clear();
   ASSERT_TRUE(WaitFrames(3));
   EXPECT_EQ(events_.frames.back().width, 160);
   const MediaInfo changed = CaptureFor(File("changed.avi"), 1s);
-  EXPECT_EQ(changed.frame_rate, "10/1");
+  EXPECT_EQ(changed.frameRate, "10/1");
   EXPECT_EQ(changed.width, 160);
-  EXPECT_NEAR(changed.duration_s, 1.0, 0.25);
+  EXPECT_NEAR(changed.durationS, 1.0, 0.25);
 }
 
 TEST_F(CaptureWidgetTest, SourceAndCompressionSettingsReachTheDevice) {
@@ -479,7 +479,7 @@ TEST_F(CaptureWidgetTest, SourceAndCompressionSettingsReachTheDevice) {
   ASSERT_EQ(controls.size(), 3u);
   EXPECT_EQ(controls[0].name, "Brightness");
   double mean = 0;
-  events_.on_frame = [&](const FrameHeader& header, bool) {
+  events_.onFrame = [&](const FrameHeader& header, bool) {
     double sum = 0;
     for (std::uint32_t i = 0; i < header.dwBytesUsed; ++i) sum += header.lpData[i];
     mean = sum / header.dwBytesUsed;

@@ -19,16 +19,16 @@ TEST(EventDispatcherTest, FrameDuringAHandlerIsDroppedNotNested) {
   EventDispatcher dispatcher(&context);
   EventRecorder recorder;
   dispatcher.SetSink(&recorder);
-  int nested_results = 0;
-  recorder.on_frame = [&](const FrameHeader& header, bool) {
-    if (!dispatcher.DeliverFrame(header, true)) ++nested_results;
+  int nestedResults = 0;
+  recorder.onFrame = [&](const FrameHeader& header, bool) {
+    if (!dispatcher.DeliverFrame(header, true)) ++nestedResults;
   };
   FrameHeader header;
   EXPECT_TRUE(dispatcher.DeliverFrame(header, true));
   EXPECT_EQ(recorder.Count(true), 1);
   EXPECT_EQ(recorder.Count(false), 1);
-  EXPECT_EQ(nested_results, 2);
-  EXPECT_EQ(recorder.max_depth, 1);
+  EXPECT_EQ(nestedResults, 2);
+  EXPECT_EQ(recorder.maxDepth, 1);
   EXPECT_FALSE(dispatcher.Busy());
 }
 
@@ -37,7 +37,7 @@ TEST(EventDispatcherTest, StatusWaitsForTheRunningHandler) {
   EventDispatcher dispatcher(&context);
   EventRecorder recorder;
   dispatcher.SetSink(&recorder);
-  recorder.on_frame = [&](const FrameHeader&, bool) {
+  recorder.onFrame = [&](const FrameHeader&, bool) {
     dispatcher.PostStatus(1, "first");
     dispatcher.PostStatus(2, "second");
     RunFor(20ms);  // the handler lets pending events run
@@ -48,7 +48,7 @@ TEST(EventDispatcherTest, StatusWaitsForTheRunningHandler) {
   ASSERT_EQ(recorder.statuses.size(), 2u);
   EXPECT_EQ(recorder.statuses[0], (std::pair<int, std::string>{1, "first"}));
   EXPECT_EQ(recorder.statuses[1], (std::pair<int, std::string>{2, "second"}));
-  EXPECT_EQ(recorder.max_depth, 1);
+  EXPECT_EQ(recorder.maxDepth, 1);
 }
 
 TEST(EventDispatcherTest, AHandlerMayDestroyTheControl) {
@@ -56,7 +56,7 @@ TEST(EventDispatcherTest, AHandlerMayDestroyTheControl) {
   auto dispatcher = std::make_unique<EventDispatcher>(context.get());
   EventRecorder recorder;
   dispatcher->SetSink(&recorder);
-  recorder.on_frame = [&](const FrameHeader&, bool) {
+  recorder.onFrame = [&](const FrameHeader&, bool) {
     dispatcher.reset();
     context.reset();
   };
@@ -70,9 +70,9 @@ TEST(EventDispatcherTest, AThrowingHandlerDoesNotBlockLaterEvents) {
   EventDispatcher dispatcher(&context);
   EventRecorder recorder;
   dispatcher.SetSink(&recorder);
-  recorder.on_frame = [](const FrameHeader&, bool) { throw std::runtime_error("handler failed"); };
+  recorder.onFrame = [](const FrameHeader&, bool) { throw std::runtime_error("handler failed"); };
   EXPECT_THROW(dispatcher.DeliverFrame(FrameHeader{}, false), std::runtime_error);
-  recorder.on_frame = nullptr;
+  recorder.onFrame = nullptr;
   recorder.depth = 0;
   EXPECT_TRUE(dispatcher.DeliverFrame(FrameHeader{}, false));
 }

@@ -39,8 +39,8 @@ TEST(VirtualCameraTest, ParsesTheKindsOfCamera) {
     const auto camera = ParseVirtualCamera(c.value, c.size);
     ASSERT_TRUE(camera.has_value());
     EXPECT_EQ(camera->kind, c.kind);
-    EXPECT_EQ(camera->calm_seconds, c.calm);
-    EXPECT_EQ(camera->motion_seconds, c.motion);
+    EXPECT_EQ(camera->calmSeconds, c.calm);
+    EXPECT_EQ(camera->motionSeconds, c.motion);
     EXPECT_EQ(camera->width, c.width);
     EXPECT_EQ(camera->height, c.height);
     EXPECT_EQ(camera->Name(), c.name);

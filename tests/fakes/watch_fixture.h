@@ -12,7 +12,7 @@
 
 #include "tests/fakes/engine_harness.h"
 
-namespace orvantix::testing {
+namespace orvantix::tests {
 
 // Frames whose zlib level-9 size is exactly the size asked for: zeros with
 // a run of random bytes whose length is searched for.
@@ -44,7 +44,8 @@ class WatchTest : public ::testing::Test {
 
   void SetUp() override;
   Engine& E() { return *h.engine; }
-  EngineState& S() { return h.engine->State(); }
+  MenuCommands& M() { return *h.commands; }
+  EngineState& S() { return h.engine->StateForTesting(); }
   std::string Panel(int panel) const { return h.form.PanelText(panel); }
 
   // Switches on and measures the base frame.
@@ -68,4 +69,4 @@ class WatchTest : public ::testing::Test {
   std::int64_t elapsedMs_ = 0;
 };
 
-}  // namespace orvantix::testing
+}  // namespace orvantix::tests

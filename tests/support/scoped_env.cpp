@@ -1,9 +1,9 @@
-#include "tests/platform/scoped_env.h"
+#include "tests/support/scoped_env.h"
 
 #include <cstdlib>
 #include <utility>
 
-namespace platform::testing {
+namespace testsupport {
 
 ScopedEnv::ScopedEnv(std::string name, const std::optional<std::string>& value)
     : name_(std::move(name)) {
@@ -21,4 +21,4 @@ void ScopedEnv::Apply(const std::optional<std::string>& value) const {
   }
 }
 
-}  // namespace platform::testing
+}  // namespace testsupport

@@ -1,11 +1,11 @@
-#include "tests/engine/watch_fixture.h"
+#include "tests/fakes/watch_fixture.h"
 
 #include <zlib.h>
 
 #include <fstream>
 #include <random>
 
-namespace orvantix::testing {
+namespace orvantix::tests {
 
 namespace {
 constexpr std::size_t kFrameBytes = 32768;
@@ -118,4 +118,4 @@ std::vector<std::string> WatchTest::LogRows() const {
   return rows;
 }
 
-}  // namespace orvantix::testing
+}  // namespace orvantix::tests

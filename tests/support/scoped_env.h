@@ -5,7 +5,7 @@
 #include <optional>
 #include <string>
 
-namespace platform::testing {
+namespace testsupport {
 
 class ScopedEnv {
  public:
@@ -22,4 +22,4 @@ class ScopedEnv {
   std::optional<std::string> old_;
 };
 
-}  // namespace platform::testing
+}  // namespace testsupport

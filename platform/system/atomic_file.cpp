@@ -1,4 +1,4 @@
-#include "platform/settings/atomic_file.h"
+#include "platform/system/atomic_file.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -8,9 +8,9 @@
 #include <string>
 #include <utility>
 
-#include "platform/settings/unique_fd.h"
+#include "platform/system/unique_fd.h"
 
-namespace platform::settings {
+namespace platform::system {
 
 namespace {
 
@@ -48,6 +48,8 @@ std::error_code WriteAll(int fd, std::string_view data) {
       if (errno == EINTR) continue;
       return LastError();
     }
+    // A write that takes nothing would loop for ever.
+    if (n == 0) return std::make_error_code(std::errc::io_error);
     data.remove_prefix(static_cast<std::size_t>(n));
   }
   return {};
@@ -63,10 +65,12 @@ std::filesystem::path ResolveLink(const std::filesystem::path& file) {
 }  // namespace
 
 std::error_code WriteFileAtomically(const std::filesystem::path& path, std::string_view contents,
-                                    mode_t mode) {
+                                    mode_t mode, MissingFolders folders) {
   const std::filesystem::path file = ResolveLink(path);
   const std::filesystem::path folder = file.parent_path();
-  if (auto ec = CreateFolders(folder)) return ec;
+  if (folders == MissingFolders::kCreate) {
+    if (auto ec = CreateFolders(folder)) return ec;
+  }
 
   // Hidden, in the same folder so that the rename stays on one file system.
   std::string pattern = (folder / ("." + file.filename().string() + ".XXXXXX")).string();
@@ -87,4 +91,4 @@ std::error_code WriteFileAtomically(const std::filesystem::path& path, std::stri
   return {};
 }
 
-}  // namespace platform::settings
+}  // namespace platform::system

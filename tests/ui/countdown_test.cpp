@@ -1,12 +1,12 @@
-#include "app/engine/countdown.h"
+#include "app/ui/countdown.h"
 
 #include <gtest/gtest.h>
 
 #include <memory>
 
-#include "tests/engine/watch_fixture.h"
+#include "tests/fakes/watch_fixture.h"
 
-namespace orvantix::testing {
+namespace orvantix::tests {
 namespace {
 
 class FakeCountdownView : public CountdownView {
@@ -30,11 +30,11 @@ class CountdownTest : public WatchTest {
   }
   FakeCountdownView view;
   std::unique_ptr<Countdown> made_;
-  Countdown& countdown() { return *made_; }
+  Countdown& TheCountdown() { return *made_; }
 };
 
 TEST_F(CountdownTest, RunsOutAfterThirtySecondsAndSwitchesTheWatchOn) {
-  countdown().Form_Load();
+  TheCountdown().Form_Load();
   EXPECT_EQ(view.labels.back(), "30 seconds");
   EXPECT_EQ(view.timer.interval, 1000);
   EXPECT_TRUE(view.timer.enabled);
@@ -44,7 +44,7 @@ TEST_F(CountdownTest, RunsOutAfterThirtySecondsAndSwitchesTheWatchOn) {
   EXPECT_FALSE(S().Armed);
   EXPECT_EQ(view.closed, 0);
 
-  countdown().Timer1_Timer();
+  TheCountdown().Timer1_Timer();
   EXPECT_EQ(view.labels.back(), "0 seconds");
   EXPECT_TRUE(S().Armed);
   EXPECT_EQ(Panel(2), "STANDBY");
@@ -53,9 +53,9 @@ TEST_F(CountdownTest, RunsOutAfterThirtySecondsAndSwitchesTheWatchOn) {
 }
 
 TEST_F(CountdownTest, CancelLeavesTheWatchOff) {
-  countdown().Form_Load();
+  TheCountdown().Form_Load();
   TickWhileEnabled(10);
-  countdown().Command1_Click();
+  TheCountdown().Command1_Click();
   EXPECT_EQ(view.closed, 1);
   EXPECT_FALSE(view.timer.enabled);
   EXPECT_FALSE(S().Armed);
@@ -63,7 +63,7 @@ TEST_F(CountdownTest, CancelLeavesTheWatchOff) {
 }
 
 TEST_F(CountdownTest, WatchSwitchedOnMeanwhileStaysOn) {
-  countdown().Form_Load();
+  TheCountdown().Form_Load();
   E().StartStop();  // e.g. from the remote console
   TickWhileEnabled(30);
   EXPECT_TRUE(S().Armed);
@@ -72,7 +72,7 @@ TEST_F(CountdownTest, WatchSwitchedOnMeanwhileStaysOn) {
 
 TEST_F(CountdownTest, RunOutWithTooLittleSpaceLeavesTheWatchOff) {
   h.system.freeMB = 1;
-  countdown().Form_Load();
+  TheCountdown().Form_Load();
   TickWhileEnabled(30);
   EXPECT_FALSE(S().Armed);
   EXPECT_EQ(Panel(5), "LOW DISK SPACE");
@@ -85,11 +85,11 @@ class TimerMenuTest : public WatchTest {
 };
 
 TEST_F(TimerMenuTest, MenuShowsTheCountdownModallyAndTracesIt) {
-  E().mnuTimer_Click();
+  M().mnuTimer_Click();
   EXPECT_EQ(h.form.shown, std::vector<std::string>{"TimerForm"});
   const std::string trace = h.ReadFile(h.TracePath());
   EXPECT_NE(trace.find(" - Timer_Click - Display Timer Countdown\r\n"), std::string::npos);
 }
 
 }  // namespace
-}  // namespace orvantix::testing
+}  // namespace orvantix::tests

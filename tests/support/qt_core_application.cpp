@@ -1,5 +1,5 @@
-// One QCoreApplication for the whole test program: posted messages need an
-// event loop to run on.
+// One QCoreApplication for a whole test program that needs an event loop
+// (posted messages, timers) but no widgets.
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
@@ -7,18 +7,19 @@
 
 namespace {
 
-class QtApplicationEnvironment : public ::testing::Environment {
+class QtCoreApplicationEnvironment : public ::testing::Environment {
  public:
   void SetUp() override { app_ = std::make_unique<QCoreApplication>(argc_, argv_); }
   void TearDown() override { app_.reset(); }
 
  private:
-  char name_[16] = "platform_tests";
+  char name_[16] = "orvanta_tests";
   char* argv_[2] = {name_, nullptr};
   int argc_ = 1;
   std::unique_ptr<QCoreApplication> app_;
 };
 
-const auto* const kEnvironment = ::testing::AddGlobalTestEnvironment(new QtApplicationEnvironment);
+const auto* const kEnvironment =
+    ::testing::AddGlobalTestEnvironment(new QtCoreApplicationEnvironment);
 
 }  // namespace

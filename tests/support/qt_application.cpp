@@ -1,4 +1,5 @@
-// One QApplication for the whole test program, offscreen.
+// One QApplication for a whole test program with widgets, offscreen unless
+// the caller chose a platform.
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -10,13 +11,13 @@ namespace {
 class QtApplicationEnvironment : public ::testing::Environment {
  public:
   void SetUp() override {
-    setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
     app_ = std::make_unique<QApplication>(argc_, argv_);
   }
   void TearDown() override { app_.reset(); }
 
  private:
-  char name_[16] = "ui_tests";
+  char name_[16] = "orvanta_tests";
   char* argv_[2] = {name_, nullptr};
   int argc_ = 1;
   std::unique_ptr<QApplication> app_;

@@ -1,13 +1,8 @@
-#include "app/engine/countdown.h"
+#include "app/ui/countdown.h"
 
 #include "app/engine/engine.h"
 
 namespace orvantix {
-
-void Engine::mnuTimer_Click() {
-  Trace("Timer_Click", "Display Timer Countdown");
-  view_.ShowTimerFormModal();
-}
 
 void Countdown::Form_Load() {
   counter_ = kStartSeconds;

@@ -1,0 +1,31 @@
+// The status bar's panels and the words the watch shows in panel 2. The
+// remote console and the statistics window read the same words.
+#pragma once
+
+namespace orvantix {
+
+enum StatusPanel : int {
+  kPanelDeviation = 1,  // current deviation against the base, in %
+  kPanelState = 2,      // one of the state words below
+  kPanelRefresh = 3,    // time to the next base image
+  kPanelStopIn = 4,     // time to the end of the recording
+  kPanelMessage = 5,    // start time of the recording, or a message
+};
+
+namespace state_word {
+inline constexpr const char* kOff = "OFF";
+inline constexpr const char* kStandby = "STANDBY";
+inline constexpr const char* kRecording = "RECORDING";
+inline constexpr const char* kRecorded = "RECORDED";
+inline constexpr const char* kMailing = "MAILING";
+}  // namespace state_word
+
+namespace panel_text {
+inline constexpr const char* kLowDiskSpace = "LOW DISK SPACE";
+inline constexpr const char* kOverlayDisabled = "Overlay disabled";
+inline constexpr const char* kWait = "Wait";
+inline constexpr const char* kCaptureStopped = "Recording ended: the capture stopped";
+inline constexpr const char* kRecordingFailed = "Recording failed: ";
+}  // namespace panel_text
+
+}  // namespace orvantix
