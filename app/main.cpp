@@ -2,9 +2,13 @@
 #include <QApplication>
 #include <clocale>
 #include <cstdlib>
+#include <iostream>
+#include <optional>
+#include <string>
+#include <vector>
 
+#include "app/cli/command_line.h"
 #include "app/engine/data_folder.h"
-#include "app/engine/switches.h"
 #include "app/ui/forms/form1.h"
 #include "app/ui/forms/signal_closer.h"
 #include "platform/capture/capture_widget.h"
@@ -23,9 +27,35 @@ void ChooseOffscreenWithoutDisplay() {
     setenv("QT_QPA_PLATFORM", "offscreen", 1);
 }
 
+// Usage, version and command-line errors need neither a display nor Qt.
+// Returns the exit code when the program is to end here.
+std::optional<int> AnswerCommandLine(const orvantix::cli::CommandLine& commandLine) {
+  using orvantix::cli::Action;
+  constexpr const char* kName = "orvantix";
+  switch (commandLine.action) {
+    case Action::kHelp:
+      std::cout << orvantix::cli::UsageText(kName);
+      return orvantix::cli::kExitOk;
+    case Action::kVersion:
+      std::cout << orvantix::cli::VersionText(kName);
+      return orvantix::cli::kExitOk;
+    case Action::kError:
+      std::cerr << kName << ": " << commandLine.error << "\nTry '" << kName
+                << " --help' for more information.\n";
+      return orvantix::cli::kExitUsage;
+    case Action::kRun:
+      break;
+  }
+  return std::nullopt;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+  const auto commandLine =
+      orvantix::cli::CommandLine::Parse(std::vector<std::string>(argv + 1, argv + argc));
+  if (const auto exitCode = AnswerCommandLine(commandLine)) return *exitCode;
+
   ChooseOffscreenWithoutDisplay();
   QApplication app(argc, argv);
   std::setlocale(LC_ALL, "");
@@ -33,7 +63,7 @@ int main(int argc, char** argv) {
   std::setlocale(LC_NUMERIC, "C");
 
   using namespace orvantix;
-  const Switches switches = Switches::Parse(JoinCommandLine(argc, argv));
+  const Switches switches = commandLine.switches;
   PrepareDataFolder(platform::system::ProgramDataFolder());
 
   platform::settings::IniSettingsStore store;
