@@ -9,7 +9,10 @@
 
 #include "app/cli/command_line.h"
 #include "app/engine/data_folder.h"
+#include "app/engine/stream_journal.h"
+#include "app/ui/forms/app_icon.h"
 #include "app/ui/forms/form1.h"
+#include "app/ui/forms/qt_messages.h"
 #include "app/ui/forms/signal_closer.h"
 #include "platform/capture/capture_widget.h"
 #include "platform/settings/ini_settings_store.h"
@@ -57,7 +60,10 @@ int main(int argc, char** argv) {
   if (const auto exitCode = AnswerCommandLine(commandLine)) return *exitCode;
 
   ChooseOffscreenWithoutDisplay();
+  orvantix::FilterQtMessages(commandLine.switches.Debug);
   QApplication app(argc, argv);
+  QApplication::setWindowIcon(orvantix::AppIcon());
+  QApplication::setDesktopFileName("orvantix");
   std::setlocale(LC_ALL, "");
   // Settings and the log keep "." decimals whatever the locale.
   std::setlocale(LC_NUMERIC, "C");
@@ -69,6 +75,7 @@ int main(int argc, char** argv) {
   platform::settings::IniSettingsStore store;
   platform::system::HostSystem system;
   SystemClock clock;
+  StreamJournal journal(std::cerr, clock);
   auto* kelvra = new platform::capture::CaptureWidget;
 
   EngineOptions options;
@@ -78,6 +85,7 @@ int main(int argc, char** argv) {
   // The data folder is the current folder (PrepareDataFolder).
   Form1 form(*kelvra, kelvra, store, system, switches, options, {}, clock);
   SignalCloser closer(form);
+  form.WatchEngine().SetJournal(&journal);
   form.Load();
   form.show();
   return app.exec();
