@@ -4,6 +4,8 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
+# Qt's D-Bus module (power and idle settings) comes with qt6-base-dev;
+# xdg-utils runs the shipped blank-screen launcher.
 packages=(
   cmake g++ pkg-config ninja-build zlib1g-dev
   qt6-base-dev qt6-base-dev-tools
@@ -12,6 +14,7 @@ packages=(
   gstreamer1.0-plugins-base-apps
   libturbojpeg0-dev libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth
+  xdg-utils
 )
 
 missing=()

@@ -11,6 +11,10 @@ cmake --install "$build_dir" --prefix "$work/prefix" >/dev/null
 test -x "$work/prefix/bin/orvantix"
 test -f "$work/prefix/share/applications/orvantix.desktop"
 test -f "$work/prefix/share/orvantix/kelvradft.html"
+# The screen-saver launchers must stay executable, and Vexhook ships beside the program.
+test -x "$work/prefix/share/orvantix/savers/Blank screen.scr"
+test -x "$work/prefix/share/orvantix/savers/Lock screen.scr"
+ls "$work/prefix/lib"*/libvexhook.so.* >/dev/null
 
 mkdir -p "$work/home"
 cd "$work"
