@@ -1,5 +1,6 @@
 // Runs on a private message bus that stands in for the system bus, with a
-// stand-in for logind's manager on it (see tests/CMakeLists.txt).
+// stand-in for logind's manager on it (see tests/CMakeLists.txt): the
+// inhibitor lock and the idle settings as the program asks for them.
 #include "platform/power/logind_bus.h"
 
 #include <fcntl.h>
@@ -15,15 +16,21 @@
 #include <optional>
 
 #include "platform/power/suspend_guard.h"
+#include "platform/registry/idle_suspend.h"
 #include "platform/window/message_window.h"
+#include "tests/support/scoped_env.h"
 
 namespace platform::power {
 
 class FakeLogind : public QObject {
   Q_OBJECT
   Q_CLASSINFO("D-Bus Interface", "org.freedesktop.login1.Manager")
+  Q_PROPERTY(QString IdleAction MEMBER idleAction)
+  Q_PROPERTY(qulonglong IdleActionUSec MEMBER idleActionUSec)
 
  public:
+  QString idleAction = "suspend";
+  qulonglong idleActionUSec = 1800000000;
   QStringList calls;
   std::vector<system::UniqueFd> writeEnds;
 
@@ -67,7 +74,8 @@ class LogindBusTest : public ::testing::Test {
     ASSERT_TRUE(bus.isConnected()) << "run under the test's private bus";
     ASSERT_TRUE(bus.registerService("org.freedesktop.login1"));
     ASSERT_TRUE(
-        bus.registerObject("/org/freedesktop/login1", &logind, QDBusConnection::ExportAllSlots));
+        bus.registerObject("/org/freedesktop/login1", &logind,
+                           QDBusConnection::ExportAllSlots | QDBusConnection::ExportAllProperties));
   }
   void TearDown() override {
     QDBusConnection bus = QDBusConnection::systemBus();
@@ -109,6 +117,15 @@ TEST_F(LogindBusTest, TheGuardHoldsTheLockOfTheRealBus) {
   EXPECT_FALSE(logind.LockOpen(0)) << "released with the guard";
 }
 
+// Without the desktop's setting, logind's idle action tells.
+TEST_F(LogindBusTest, IdleSuspendIsReadFromLogind) {
+  testsupport::ScopedEnv noDesktop("PATH", "/nonexistent");
+  registry::HostIdleSuspend host;
+  EXPECT_EQ(host.IdleSuspendSeconds(), 1800u);
+  logind.idleAction = "lock";
+  EXPECT_EQ(host.IdleSuspendSeconds(), 0u) << "idleness that does not sleep";
+}
+
 // Run with a system bus address that leads nowhere.
 TEST(NoSystemBusTest, NothingIsAskedAndNothingWaits) {
   LogindBus bus;
@@ -119,6 +136,9 @@ TEST(NoSystemBusTest, NothingIsAskedAndNothingWaits) {
     EXPECT_FALSE(fd.IsOpen());
   });
   EXPECT_TRUE(answered);
+  testsupport::ScopedEnv noDesktop("PATH", "/nonexistent");
+  EXPECT_EQ(registry::HostIdleSuspend().IdleSuspendSeconds(), std::nullopt)
+      << "nothing to tell the standby note";
 }
 
 }  // namespace
