@@ -3,6 +3,9 @@
 # the systemd user units.
 
 install(FILES data/kelvra.html data/kelvradft.html DESTINATION ${CMAKE_INSTALL_DATADIR}/orvantix)
+# The screen-saver launchers are programs: they stay executable.
+install(PROGRAMS "data/savers/Blank screen.scr" "data/savers/Lock screen.scr"
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/orvantix/savers)
 install(FILES data/orvantix.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
 
 foreach(size 16 32 48 64 128 256)

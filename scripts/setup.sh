@@ -5,6 +5,9 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
+# Qt's D-Bus module (power and idle settings) comes with qt6-base-dev;
+# xdg-utils runs the shipped blank-screen launcher; dbus-daemon gives the
+# logind test its private bus.
 packages=(
   cmake g++ pkg-config ninja-build zlib1g-dev
   qt6-base-dev qt6-base-dev-tools
@@ -14,6 +17,7 @@ packages=(
   libturbojpeg0-dev libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth
   dpkg-dev desktop-file-utils appstream man-db systemd
+  xdg-utils dbus-daemon
 )
 
 missing=()

@@ -113,6 +113,7 @@ void Engine::Form_Load() {
   view_.Timer1().SetInterval(250);
   view_.LoadStatistics();
   log_.CreateFromTemplateIfMissing();
+  if (hook_) hook_->HookMessages();
 
   const Rect current = view_.WindowRect();
   state_.PrevWidth = current.width;
@@ -139,6 +140,7 @@ void Engine::Form_Unload() {
   settings_.Save(keys::kPosTop, DecimalText(window.top));
   settings_.Save(keys::kPosWidth, DecimalText(window.width));
   settings_.Save(keys::kPosHeight, DecimalText(window.height));
+  if (hook_) hook_->UnhookMessages();
 
   view_.UnloadStatistics();
 

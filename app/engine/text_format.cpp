@@ -27,6 +27,14 @@ std::string NumberText(double value) {
   return value >= 0 ? " " + text : text;
 }
 
+std::string DoubleNumberText(double value) {
+  char buffer[64];
+  const auto result =
+      std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::general, 15);
+  const std::string text(buffer, result.ptr);
+  return value >= 0 ? " " + text : text;
+}
+
 std::string DecimalText(long long value) { return std::to_string(value); }
 
 }  // namespace orvantix

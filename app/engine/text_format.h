@@ -16,6 +16,11 @@ std::string ShortestDecimal(double value);
 // shortest decimal form (" 4", " 1.2", "-3").
 std::string NumberText(double value);
 
+// Number text of a double-precision value: a blank before a non-negative
+// number, "." and at most 15 significant digits without trailing zeros
+// (" 1.66666666666667", " 20").
+std::string DoubleNumberText(double value);
+
 // Whole number as decimal text without a leading blank.
 std::string DecimalText(long long value);
 

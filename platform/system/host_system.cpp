@@ -7,6 +7,7 @@
 #include <QStringList>
 
 #include "platform/system/folders.h"
+#include "platform/system/screen_saver_launcher.h"
 
 namespace platform::system {
 
@@ -21,6 +22,12 @@ std::string HostSystem::SystemFolder() { return platform::system::SystemFolder()
 
 bool HostSystem::ShellOpen(const std::string& target) {
   if (target.empty()) return false;
+  // Opening a screen saver runs its launcher, as the desktop would run a
+  // program; one that is missing or not executable fails.
+  if (IsScreenSaverFile(target)) {
+    const std::string launcher = FindScreenSaverLauncher(target);
+    return !launcher.empty() && QProcess::startDetached(QString::fromStdString(launcher), {});
+  }
   // A relative file name starting with "-" would be read as an option.
   const std::string argument = target.front() == '-' ? "./" + target : target;
   return QProcess::startDetached(QString::fromStdString(opener_),

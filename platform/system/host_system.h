@@ -17,7 +17,8 @@ class HostSystem : public SystemServices {
   double FreeSpaceMB(const std::string& path) override;
   std::string SystemFolder() override;
   // False when the target is empty or the opener cannot be started; what
-  // the opener then does with the target is not reported.
+  // the opener then does with the target is not reported. A screen saver
+  // (NAME.scr) is not handed to the opener: its launcher is run, detached.
   bool ShellOpen(const std::string& target) override;
 
  private:

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 
 #include "app/engine/password.h"
 #include "tests/fakes/engine_harness.h"
@@ -171,6 +172,32 @@ TEST_F(StartupTest, UnloadStoresThePlacementWithoutDrift) {
   EXPECT_EQ(h.store.Value("PosTop"), "2000");
   EXPECT_EQ(h.store.Value("PosWidth"), "9000");
   EXPECT_FALSE(h.form.statisticsLoaded);
+}
+
+// The hook comes after the activity log and before the window is placed,
+// and ends after the placement is stored, before the statistics unload.
+TEST_F(StartupTest, MessageHookSpansStartUpToShutdown) {
+  struct Hook : MessageHook {
+    EngineHarness* h;
+    std::vector<std::string> calls;
+    void HookMessages() override {
+      calls.push_back(std::string("hook log=") +
+                      (std::filesystem::exists(h->folder.Path() / "kelvralog.html") ? "1" : "0") +
+                      " left=" + std::to_string(h->form.window.left));
+    }
+    void UnhookMessages() override {
+      calls.push_back("unhook stored=" + h->store.Value("PosLeft") +
+                      " statistics=" + (h->form.statisticsLoaded ? "1" : "0"));
+    }
+  } hook;
+  hook.h = &h;
+  std::ofstream(h.folder.Path() / "kelvradft.html") << "<!--DATA-->\n";
+  h.Start().SetMessageHook(&hook);
+  h.form.window.left = 5;
+  h.engine->Form_Load();
+  h.engine->Form_Unload();
+  EXPECT_EQ(hook.calls,
+            (std::vector<std::string>{"hook log=1 left=5", "unhook stored=1000 statistics=1"}));
 }
 
 TEST_F(StartupTest, StartSwitchArmsTheWatch) {

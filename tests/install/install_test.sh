@@ -30,6 +30,10 @@ for unit in orvantix.service orvantix@.service; do
   grep -q "^ExecStart=$prefix/bin/orvantix --start\$" "$prefix/lib/systemd/user/$unit"
   MANPATH="$prefix/share/man" systemd-analyze verify "$prefix/lib/systemd/user/$unit"
 done
+# The screen-saver launchers must stay executable, and Vexhook ships beside the program.
+test -x "$prefix/share/orvantix/savers/Blank screen.scr"
+test -x "$prefix/share/orvantix/savers/Lock screen.scr"
+ls "$prefix/lib"*/libvexhook.so.* >/dev/null
 
 mkdir -p "$work/home"
 cd "$work"

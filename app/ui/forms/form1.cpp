@@ -50,6 +50,9 @@ Form1::Form1(platform::capture::CaptureControl& kelvra, QWidget* kelvraWidget,
   help.documentationFolder = dataFolder;
   commands_ =
       std::make_unique<MenuCommands>(*engine_, *this, kelvra, store, system, log_, std::move(help));
+  power_ = std::make_unique<HostPower>(*engine_, subclassing_.PredeclaredSubCls(),
+                                       messageWindow_.Hwnd(), &suspendGuard_, registry_, system);
+  engine_->SetMessageHook(power_.get());
   kelvra.SetEventSink(engine_.get());
   engine_->SetPumpMessages(&platform::window::PumpMessages);
 
@@ -81,6 +84,8 @@ Form1::~Form1() {
   // The engine talks to the window while it ends; it goes first.
   if (loaded_ && !unloaded_) engine_->Form_Unload();
   kelvra_.SetEventSink(nullptr);
+  engine_->SetMessageHook(nullptr);
+  power_.reset();
   commands_.reset();
   engine_.reset();
 }
