@@ -1,10 +1,15 @@
 // Orvantix: watches one camera, records on motion, keeps an activity log.
+#include <unistd.h>
+
 #include <QApplication>
 #include <clocale>
 #include <cstdlib>
+#include <iostream>
+#include <string_view>
 
 #include "app/engine/data_folder.h"
 #include "app/engine/switches.h"
+#include "app/notify/remote_password_command.h"
 #include "app/ui/forms/form1.h"
 #include "app/ui/forms/signal_closer.h"
 #include "platform/capture/capture_widget.h"
@@ -23,9 +28,25 @@ void ChooseOffscreenWithoutDisplay() {
     setenv("QT_QPA_PLATFORM", "offscreen", 1);
 }
 
+// Stores the remote-console password and ends, without a window.
+int RunSetRemotePassword() {
+  platform::settings::IniSettingsStore store;
+  const int code =
+      orvantix::SetRemotePassword(std::cin, store, std::cout, std::cerr, isatty(STDIN_FILENO) == 1);
+  if (code == 0 && store.LastWriteError()) {
+    std::cerr << "orvantix: cannot write the settings: " << store.LastWriteError().message()
+              << '\n';
+    return 1;
+  }
+  return code;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+  for (int i = 1; i < argc; ++i)
+    if (std::string_view(argv[i]) == orvantix::kSetRemotePasswordOption)
+      return RunSetRemotePassword();
   ChooseOffscreenWithoutDisplay();
   QApplication app(argc, argv);
   std::setlocale(LC_ALL, "");
