@@ -147,6 +147,7 @@ TEST_F(WinsockTest, CloseSendsWhatWasQueuedEvenWithUnreadInput) {
   winsock.SendData("Bye...");
   winsock.Close();
   EXPECT_TRUE(client.WaitForClose());
+  EXPECT_FALSE(client.ResetByPeer());
   EXPECT_EQ(client.Received(), "Bye...");
 }
 

@@ -55,6 +55,7 @@ bool LoopbackClient::ReadSome() {
     received_.append(buffer, static_cast<std::size_t>(got));
     return true;
   }
+  if (got < 0 && errno == ECONNRESET) resetByPeer_ = true;
   if (got == 0 || (errno != EAGAIN && errno != EINTR)) closedByPeer_ = true;
   return !closedByPeer_;
 }
@@ -91,6 +92,7 @@ void LoopbackClient::Close() {
   if (fd_ >= 0) ::close(fd_);
   fd_ = -1;
   closedByPeer_ = false;
+  resetByPeer_ = false;
 }
 
 }  // namespace testsupport

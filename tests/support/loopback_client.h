@@ -31,6 +31,8 @@ class LoopbackClient {
   // Lets the event loop run a while and keeps what arrives meanwhile.
   void Settle(std::chrono::milliseconds span = std::chrono::milliseconds(100));
   const std::string& Received() const { return received_; }
+  // The peer ended with a reset instead of an orderly close.
+  bool ResetByPeer() const { return resetByPeer_; }
   std::string Take();
   void Close();
 
@@ -41,6 +43,7 @@ class LoopbackClient {
   Pump pump_;
   int fd_ = -1;
   bool closedByPeer_ = false;
+  bool resetByPeer_ = false;
   std::string received_;
 };
 
