@@ -24,7 +24,7 @@ constexpr const char* kMenuItems[] = {
 };
 constexpr const char* kNotice[] = {
     "Remote control of the Orvanta surveillance program.",
-    "Authorised operators only; every connection is traced.",
+    "Authorised operators only.",
     "Copyright (C) the Orvanta developers.",
 };
 
