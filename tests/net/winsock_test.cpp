@@ -138,6 +138,18 @@ TEST_F(WinsockTest, PeerCloseIsStateEightUntilClosed) {
   EXPECT_EQ(winsock.State(), kStateClosed);
 }
 
+TEST_F(WinsockTest, PeerResetRaisesErrorWithItsNumber) {
+  ASSERT_TRUE(client.Connect(port));
+  ASSERT_TRUE(Accepted());
+  client.Reset();
+  ASSERT_TRUE(PumpUntil([this] { return winsock.State() == kStateError; }));
+  ASSERT_TRUE(PumpUntil([this] { return recorder.events.back().rfind("error", 0) == 0; }));
+  EXPECT_EQ(recorder.events.back(), "error 10054 Connection reset by peer.");
+  winsock.Close();
+  winsock.Listen();
+  EXPECT_EQ(winsock.State(), kStateListening);
+}
+
 TEST_F(WinsockTest, CloseSendsWhatWasQueuedEvenWithUnreadInput) {
   ASSERT_TRUE(client.Connect(port));
   ASSERT_TRUE(Accepted());

@@ -265,11 +265,20 @@ TEST(TelnetConsole, ExitEndsTheSessionAndTheNextClientGetsIn) {
 
 TEST(TelnetConsole, ClientLeavingByItselfLeavesTheConsoleReachable) {
   ConsoleRig rig;
-  for (int session = 0; session < 2; ++session) {
-    auto client = rig.Login();
-    client->Close();
+  // A close, then a reset (the socket error path), at the menu and at the
+  // password prompt.
+  for (int session = 0; session < 4; ++session) {
+    SCOPED_TRACE(session);
+    auto client = session < 2 ? rig.Login() : rig.Connect();
+    if (session % 2 == 0)
+      client->Close();
+    else
+      client->Reset();
     ASSERT_TRUE(PumpUntilListening(rig));
+    EXPECT_FALSE(rig.brake.enabled);
   }
+  auto last = rig.Login();
+  EXPECT_EQ(rig.console->TelnetState(), 2);
 }
 
 TEST(TelnetConsole, PasswordInputLongerThanTheCapEndsTheSession) {

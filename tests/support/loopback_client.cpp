@@ -88,6 +88,12 @@ std::string LoopbackClient::Take() {
   return taken;
 }
 
+void LoopbackClient::Reset() {
+  const linger abort{1, 0};
+  ::setsockopt(fd_, SOL_SOCKET, SO_LINGER, &abort, sizeof abort);
+  Close();
+}
+
 void LoopbackClient::Close() {
   if (fd_ >= 0) ::close(fd_);
   fd_ = -1;

@@ -35,6 +35,8 @@ class LoopbackClient {
   bool ResetByPeer() const { return resetByPeer_; }
   std::string Take();
   void Close();
+  // Ends the connection with a reset instead of an orderly close.
+  void Reset();
 
  private:
   // One wait of at most 10 ms; false once the peer has closed.
