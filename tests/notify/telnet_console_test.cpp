@@ -361,6 +361,21 @@ TEST(TelnetConsole, StartUpOpensTheListenerOnlyWithAPasswordAndWithoutNoRemote) 
   }
 }
 
+TEST(TelnetConsole, PortTakenDuringASessionSaysRemoteControlIsUnavailable) {
+  ConsoleRig rig;
+  auto client = rig.Login();
+  // Nobody listens while the session runs: another program takes the port.
+  platform::net::Winsock intruder;
+  intruder.Bind(rig.port);
+  intruder.Listen();
+  client->Send("9");
+  EXPECT_TRUE(client->WaitForClose());
+  EXPECT_EQ(rig.winsock.State(), platform::net::kStateClosed);
+  EXPECT_EQ(rig.h.form.PanelText(5), "Remote control unavailable");
+  EXPECT_NE(rig.errors.str().find("Address already in use."), std::string::npos)
+      << rig.errors.str();
+}
+
 TEST(TelnetConsole, PortInUseAtStartUpSaysRemoteControlIsUnavailable) {
   platform::net::Winsock holder;
   holder.Bind(0);
