@@ -1,16 +1,21 @@
 // Orvantix: watches one camera, records on motion, keeps an activity log.
+#include <unistd.h>
+
 #include <QApplication>
 #include <clocale>
 #include <cstdlib>
 #include <iostream>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "app/cli/command_line.h"
 #include "app/engine/data_folder.h"
 #include "app/engine/stream_journal.h"
 #include "app/ui/forms/app_icon.h"
+#include "app/engine/switches.h"
+#include "app/notify/remote_password_command.h"
 #include "app/ui/forms/form1.h"
 #include "app/ui/forms/qt_messages.h"
 #include "app/ui/forms/signal_closer.h"
@@ -32,6 +37,11 @@ void ChooseOffscreenWithoutDisplay() {
 
 // Usage, version and command-line errors need neither a display nor Qt.
 // Returns the exit code when the program is to end here.
+std::optional<int> AnswerCommandLine(const orvantix::cli::CommandLine& commandLine);
+
+// Stores the remote-console password and ends, without a window.
+int RunSetRemotePassword();
+
 std::optional<int> AnswerCommandLine(const orvantix::cli::CommandLine& commandLine) {
   using orvantix::cli::Action;
   constexpr const char* kName = "orvantix";
@@ -46,10 +56,24 @@ std::optional<int> AnswerCommandLine(const orvantix::cli::CommandLine& commandLi
       std::cerr << kName << ": " << commandLine.error << "\nTry '" << kName
                 << " --help' for more information.\n";
       return orvantix::cli::kExitUsage;
+    case Action::kSetRemotePassword:
+      return RunSetRemotePassword();
     case Action::kRun:
       break;
   }
   return std::nullopt;
+}
+
+int RunSetRemotePassword() {
+  platform::settings::IniSettingsStore store;
+  const int code =
+      orvantix::SetRemotePassword(std::cin, store, std::cout, std::cerr, isatty(STDIN_FILENO) == 1);
+  if (code == 0 && store.LastWriteError()) {
+    std::cerr << "orvantix: cannot write the settings: " << store.LastWriteError().message()
+              << '\n';
+    return 1;
+  }
+  return code;
 }
 
 }  // namespace

@@ -18,6 +18,7 @@ packages=(
   xvfb xauth
   dpkg-dev desktop-file-utils appstream man-db systemd
   xdg-utils dbus-daemon
+  telnet
 )
 
 missing=()

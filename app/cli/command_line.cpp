@@ -50,6 +50,10 @@ CommandLine CommandLine::Parse(const std::vector<std::string>& arguments) {
       result.action = Action::kVersion;
       return result;
     }
+    if (argument == kSetRemotePasswordOption) {
+      result.action = Action::kSetRemotePassword;
+      return result;
+    }
     bool known = false;
     for (const Alias& alias : kAliases) {
       if (Same(argument, alias.option)) {
@@ -83,6 +87,8 @@ Switches (found anywhere in the command line, in any letter case):
   /NOOVERLAY, --nooverlay  never switch the display to overlay while recording
   /NOREMOTE,  --noremote   do not open the remote console
   /NOMAIL,    --nomail     no snapshot and no notification mail
+  --set-remote-password    read the remote console's password from standard
+                           input, store it (a blank line clears it) and exit
   --help                   print this text and exit
   --version                print the version and exit
 
@@ -103,12 +109,13 @@ Files:
 
 Settings without a dialog (in Orvantix.ini, section CONFIG; a headless watch
 takes every setting from there, see orvantix(1)):
+  RemotePort   the remote console's TCP port (default 23)
   PosLeft, PosTop, PosWidth, PosHeight   the main window's place, in twips,
                                          stored when the program ends
 
 Exit codes:
   0  normal end (also after SIGTERM or SIGINT)
-  1  the program could not run
+  1  the program could not run, or the password was refused
   2  bad command line
 
 See orvantix(1) for every settings key.

@@ -11,7 +11,9 @@
 
 namespace orvantix::cli {
 
-enum class Action { kRun, kHelp, kVersion, kError };
+enum class Action { kRun, kHelp, kVersion, kSetRemotePassword, kError };
+
+inline constexpr const char* kSetRemotePasswordOption = "--set-remote-password";
 
 // Exit codes of the program.
 inline constexpr int kExitOk = 0;

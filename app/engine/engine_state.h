@@ -30,6 +30,7 @@ struct EngineState {
   std::string SMTPServer;
   std::int32_t LowSpace = 20;
   std::string RemotePW;  // decoded
+  std::int32_t RemotePort = 23;
   int Notify = 1;
   int APM = 0;
   std::string SAVER;

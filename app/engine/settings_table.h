@@ -22,6 +22,7 @@ inline constexpr const char* kEMail = "EMail";
 inline constexpr const char* kSMTPServer = "SMTPServer";
 inline constexpr const char* kLowSpace = "LowSpace";
 inline constexpr const char* kRemotePW = "RemotePW";
+inline constexpr const char* kRemotePort = "RemotePort";  // the listener's TCP port
 inline constexpr const char* kNotify = "Notify";
 inline constexpr const char* kAPM = "APM";
 inline constexpr const char* kSaver = "SAVER";

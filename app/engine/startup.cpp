@@ -94,6 +94,9 @@ void Engine::Form_Load() {
   view_.Menu(menu::kSuspendRefresh).SetChecked(state_.SuspendRefresh);
 
   Trace("Init", "Telnet Init Begin");
+  // Ports below 1024 need root on Linux, so the port is a setting.
+  state_.RemotePort = StoredInt(settings_, keys::kRemotePort, 23, 1, 65535);
+  if (remote_) remote_->SetLocalPort(state_.RemotePort);
   state_.VidPath = WithTrailingSlash(settings_.Get(keys::kVidPath, options_.defaultVidPath));
   state_.EMail = settings_.Get(keys::kEMail, "");
   state_.SMTPServer = settings_.Get(keys::kSMTPServer, kDefaultSmtpServer);
@@ -101,7 +104,11 @@ void Engine::Form_Load() {
   state_.RemotePW = settings_.Get(keys::kRemotePW, "");
   if (!state_.RemotePW.empty()) {
     state_.RemotePW = DecodePassword(state_.RemotePW);
-    if (!state_.RemotePW.empty() && !switches_.NoRemote) Trace("Init", "Telnet Bind/Listen");
+    if (!state_.RemotePW.empty() && !switches_.NoRemote) {
+      Trace("Init", "Telnet Bind/Listen");
+      if (remote_ && !remote_->StartListening())
+        view_.SetPanelText(kPanelMessage, panel_text::kRemoteUnavailable);
+    }
   }
 
   state_.Notify = StoredInt(settings_, keys::kNotify, 1);

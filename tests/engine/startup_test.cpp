@@ -162,6 +162,55 @@ TEST_F(StartupTest, RemotePasswordIsDecoded) {
   EXPECT_EQ(h.engine->State().RemotePW, "Secret42");
 }
 
+// Records what start-up asks of the remote console.
+struct RecordingConsole : RemoteConsole {
+  std::int32_t port = -1;
+  int starts = 0;
+  bool canListen = true;
+  void SetLocalPort(std::int32_t p) override { port = p; }
+  bool StartListening() override {
+    ++starts;
+    return canListen;
+  }
+  void StopListening() override {}
+};
+
+TEST_F(StartupTest, RemotePortSettingAndTheListenerAtStartUp) {
+  struct Case {
+    const char* storedPort;  // nullptr: not in the store
+    const char* password;
+    bool canListen;
+    std::int32_t port;
+    int starts;
+    const char* panel5;
+  };
+  const Case cases[] = {
+      {nullptr, "abc", true, 23, 1, ""},
+      {"2323", "abc", true, 2323, 1, ""},
+      {"70000", "abc", true, 23, 1, ""},
+      {"0", "abc", true, 23, 1, ""},
+      {"telnet", "abc", true, 23, 1, ""},
+      {"2323", "", true, 2323, 0, ""},
+      {"2323", "abc", false, 2323, 1, "Remote control unavailable"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.storedPort ? c.storedPort : "unset") + " " + c.password);
+    EngineHarness harness;
+    if (c.storedPort) harness.store.SaveSetting("Orvantix", "CONFIG", "RemotePort", c.storedPort);
+    if (*c.password)
+      harness.store.SaveSetting("Orvantix", "CONFIG", "RemotePW", EncodePassword(c.password));
+    RecordingConsole console;
+    console.canListen = c.canListen;
+    Engine& e = harness.Start();
+    e.SetRemoteConsole(&console);
+    e.Form_Load();
+    EXPECT_EQ(console.port, c.port);
+    EXPECT_EQ(e.State().RemotePort, c.port);
+    EXPECT_EQ(console.starts, c.starts);
+    EXPECT_EQ(harness.form.PanelText(5), c.panel5);
+  }
+}
+
 TEST_F(StartupTest, UnloadStoresThePlacementWithoutDrift) {
   h.store.SaveSetting("Orvantix", "CONFIG", "PosLeft", "1234");
   h.store.SaveSetting("Orvantix", "CONFIG", "PosWidth", "9000");
@@ -276,8 +325,11 @@ TEST_F(TraceFileTest, StartUpStepsAppearInOrder) {
 
 TEST_F(TraceFileTest, NoRemoteOrNoPasswordSkipsTheListener) {
   h.store.SaveSetting("Orvantix", "CONFIG", "RemotePW", EncodePassword("abc"));
-  Load("/DEBUG /NOREMOTE");
+  RecordingConsole console;
+  h.Start("/DEBUG /NOREMOTE").SetRemoteConsole(&console);
+  h.engine->Form_Load();
   h.engine->Form_Unload();
+  EXPECT_EQ(console.starts, 0);
   EXPECT_EQ(Trace().find("Telnet Bind/Listen"), std::string::npos);
   EXPECT_NE(Trace().find("Telnet Init Begin"), std::string::npos);
 }

@@ -7,6 +7,7 @@
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QStatusBar>
+#include <iostream>
 #include <stdexcept>
 
 #include "app/engine/state_words.h"
@@ -55,6 +56,9 @@ Form1::Form1(platform::capture::CaptureControl& kelvra, QWidget* kelvraWidget,
   engine_->SetMessageHook(power_.get());
   kelvra.SetEventSink(engine_.get());
   engine_->SetPumpMessages(&platform::window::PumpMessages);
+  console_ = std::make_unique<TelnetConsole>(*engine_, *this, kelvra, winsock_, brakeTimer_, clock,
+                                             std::cerr);
+  engine_->SetRemoteConsole(console_.get());
 
   BuildMenus();
   BuildStatusBar();
@@ -78,12 +82,16 @@ Form1::Form1(platform::capture::CaptureControl& kelvra, QWidget* kelvraWidget,
 
   QObject::connect(&timer1_.Timer(), &QTimer::timeout, this, [this] { engine_->Timer1_Timer(); });
   QObject::connect(&timer2_.Timer(), &QTimer::timeout, this, [this] { engine_->Timer2_Timer(); });
+  QObject::connect(&brakeTimer_.Timer(), &QTimer::timeout, this,
+                   [this] { console_->BrakeTimer_Timer(); });
 }
 
 Form1::~Form1() {
   // The engine talks to the window while it ends; it goes first.
   if (loaded_ && !unloaded_) engine_->Form_Unload();
   kelvra_.SetEventSink(nullptr);
+  engine_->SetRemoteConsole(nullptr);
+  console_.reset();
   engine_->SetMessageHook(nullptr);
   power_.reset();
   commands_.reset();
@@ -348,6 +356,8 @@ void Form1::closeEvent(QCloseEvent* event) {
   if (loaded_ && !unloaded_) {
     unloaded_ = true;
     engine_->Form_Unload();
+    // No remote command may reach an engine that has shut down.
+    console_->StopListening();
   }
   event->accept();
 }

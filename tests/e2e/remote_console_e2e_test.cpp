@@ -1,0 +1,174 @@
+// The real program, offscreen, driven by Debian's telnet client: the
+// password is set from the command line, then the operator logs in, arms
+// the watch, forces a recording, reads the status and leaves.
+#include <arpa/inet.h>
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <chrono>
+#include <csignal>
+#include <filesystem>
+#include <thread>
+
+#include "tests/e2e/e2e_support.h"
+#include "tests/support/temp_folder.h"
+
+namespace orvantix::tests {
+namespace {
+
+namespace fs = std::filesystem;
+using testsupport::TempFolder;
+using namespace std::chrono_literals;
+
+int FreePort() {
+  const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
+  socklen_t length = sizeof address;
+  ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
+  ::close(fd);
+  return ntohs(address.sin_port);
+}
+
+// The telnet client's screen so far.
+class TelnetSession {
+ public:
+  explicit TelnetSession(int port) {
+    // Standard input is a pipe: the client sends what it is given as it
+    // comes, "\n" as CR LF, and negotiates nothing on a port of our own.
+    telnet_.setProcessChannelMode(QProcess::MergedChannels);
+    telnet_.start("telnet", {"127.0.0.1", QString::number(port)});
+  }
+  ~TelnetSession() {
+    if (telnet_.state() != QProcess::NotRunning) {
+      telnet_.kill();
+      telnet_.waitForFinished(5000);
+    }
+  }
+  bool Started() { return telnet_.waitForStarted(10000); }
+  void Type(const std::string& text) {
+    telnet_.write(text.data(), static_cast<qint64>(text.size()));
+    telnet_.waitForBytesWritten(5000);
+  }
+  // Waits until `text` has been shown after what was seen before.
+  bool WaitFor(const std::string& text, std::chrono::seconds limit = 20s) {
+    const auto end = std::chrono::steady_clock::now() + limit;
+    while (screen_.find(text, seen_) == std::string::npos) {
+      if (std::chrono::steady_clock::now() > end) return false;
+      telnet_.waitForReadyRead(100);
+      screen_ += telnet_.readAll().toStdString();
+    }
+    seen_ = screen_.find(text, seen_) + text.size();
+    return true;
+  }
+  bool WaitForExit() { return telnet_.waitForFinished(20000); }
+  const std::string& Screen() const { return screen_; }
+
+ private:
+  QProcess telnet_;
+  std::string screen_;
+  std::size_t seen_ = 0;
+};
+
+TEST(RemoteConsoleEndToEnd, TelnetClientArmsForcesARecordingAndLeaves) {
+  TempFolder home;
+  const fs::path config = home.Path() / "config";
+  const fs::path data = home.Path() / "data";
+  const fs::path videos = home.Path() / "videos";
+  const fs::path temp = home.Path() / "tmp";
+  for (const fs::path& p : {config / "Orvantix", data, videos, temp}) fs::create_directories(p);
+  const int port = FreePort();
+  // Ten seconds after the end of activity; no base refresh in the way.
+  const fs::path ini = config / "Orvantix" / "Orvantix.ini";
+  WriteFile(ini, "[CONFIG]\nVidPath=" + videos.string() + "/\nRecStop=1\nTimeType=1\nNewBase=7\n" +
+                     "RemotePort=" + std::to_string(port) + "\n");
+
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  env.insert("QT_QPA_PLATFORM", "offscreen");
+  // The scene stays calm for a minute: only the forced recording records.
+  env.insert("ORVANTIX_VIRTUAL_CAMERA", "scene:60,1");
+  env.insert("XDG_CONFIG_HOME", QString::fromStdString(config.string()));
+  env.insert("XDG_DATA_HOME", QString::fromStdString(data.string()));
+  env.insert("TEMP", QString::fromStdString(temp.string()));
+  env.insert("LC_ALL", "C");
+  env.insert("ORVANTIX_DATA_DIR", ORVANTA_SOURCE_DIR "/data");
+
+  QProcess setter;
+  setter.setProcessEnvironment(env);
+  setter.start(ORVANTA_BINARY_DIR "/app/orvantix", {"--set-remote-password"});
+  ASSERT_TRUE(setter.waitForStarted(10000));
+  setter.write("Secret7\n");
+  setter.closeWriteChannel();
+  ASSERT_TRUE(setter.waitForFinished(10000));
+  EXPECT_EQ(setter.exitCode(), 0) << setter.readAllStandardError().toStdString();
+  const std::string stored = ReadFile(ini);
+  EXPECT_NE(stored.find("RemotePW="), std::string::npos) << stored;
+  EXPECT_EQ(stored.find("Secret7"), std::string::npos) << "stored in clear";
+  EXPECT_NE(stored.find("RemotePort=" + std::to_string(port)), std::string::npos) << stored;
+
+  QProcess program;
+  program.setProcessEnvironment(env);
+  program.setProcessChannelMode(QProcess::ForwardedChannels);
+  program.start(ORVANTA_BINARY_DIR "/app/orvantix", {"/DEBUG"});
+  ASSERT_TRUE(program.waitForStarted(10000));
+  const fs::path trace = temp / "KelvraDebug.dat";
+  const auto ready = std::chrono::steady_clock::now() + 30s;
+  while (ReadFile(trace).find("Telnet Bind/Listen") == std::string::npos &&
+         std::chrono::steady_clock::now() < ready)
+    std::this_thread::sleep_for(100ms);
+  std::this_thread::sleep_for(500ms);
+
+  {
+    TelnetSession telnet(port);
+    ASSERT_TRUE(telnet.Started()) << "is Debian's telnet installed?";
+    ASSERT_TRUE(telnet.WaitFor("Password: ")) << telnet.Screen();
+    telnet.Type("Secret7\n");
+    ASSERT_TRUE(telnet.WaitFor("OFF")) << telnet.Screen();
+    ASSERT_TRUE(telnet.WaitFor("9 - Exit")) << telnet.Screen();
+    telnet.Type("1");
+    ASSERT_TRUE(telnet.WaitFor("The program is now STANDBY.")) << telnet.Screen();
+    telnet.Type("3");
+    ASSERT_TRUE(telnet.WaitFor("Capturing process started")) << telnet.Screen();
+    // The forced frame starts the recording within a frame or two.
+    bool recording = false;
+    for (int i = 0; i < 20 && !recording; ++i) {
+      std::this_thread::sleep_for(500ms);
+      telnet.Type("5");
+      ASSERT_TRUE(telnet.WaitFor("Timestamp   : ")) << telnet.Screen();
+      recording = telnet.Screen().rfind("Pgm Status  : RECORDING") != std::string::npos;
+    }
+    EXPECT_TRUE(recording) << telnet.Screen();
+    telnet.Type("9");
+    ASSERT_TRUE(telnet.WaitFor("Bye...")) << telnet.Screen();
+    EXPECT_TRUE(telnet.WaitForExit()) << "the connection stayed open";
+  }
+
+  // The recording runs its ten quiet seconds out and is logged.
+  const fs::path log = data / "Orvantix" / "kelvralog.html";
+  const auto deadline = std::chrono::steady_clock::now() + 40s;
+  while (std::chrono::steady_clock::now() < deadline &&
+         ReadFile(log).find(">Play</A>") == std::string::npos &&
+         program.state() == QProcess::Running)
+    std::this_thread::sleep_for(250ms);
+  ::kill(static_cast<pid_t>(program.processId()), SIGTERM);
+  ASSERT_TRUE(program.waitForFinished(15000));
+  EXPECT_EQ(program.exitCode(), 0);
+
+  int recordings = 0;
+  for (const auto& entry : fs::directory_iterator(videos))
+    if (entry.path().extension() == ".avi") ++recordings;
+  EXPECT_EQ(recordings, 1);
+  const std::string lines = ReadFile(trace);
+  for (const char* line : {" - Telnet - Connection Request\r\n", " - Telnet - Data Arrival\r\n",
+                           " - Telnet - Process Telnet Input\r\n", " - Telnet - Winsock Error\r\n"})
+    EXPECT_NE(lines.find(line), std::string::npos) << line;
+}
+
+}  // namespace
+}  // namespace orvantix::tests
