@@ -98,6 +98,7 @@ void Engine::Form_Load() {
   state_.EMail = settings_.Get(keys::kEMail, "");
   state_.SMTPServer = settings_.Get(keys::kSMTPServer, kDefaultSmtpServer);
   state_.LowSpace = StoredInt(settings_, keys::kLowSpace, 20);
+  state_.MaxRecordSeconds = StoredInt(settings_, keys::kMaxRecordSeconds, 600, 0);
   state_.RemotePW = settings_.Get(keys::kRemotePW, "");
   if (!state_.RemotePW.empty()) {
     state_.RemotePW = DecodePassword(state_.RemotePW);

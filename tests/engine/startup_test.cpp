@@ -60,6 +60,29 @@ TEST_F(StartupTest, FirstRunWithEmptyStoreUsesTheDefaults) {
   for (const auto& [key, value] : stored) EXPECT_EQ(h.store.Value(key), value) << key;
 }
 
+TEST_F(StartupTest, StoredIndexWithoutAnEntryKeepsTheBuiltInTimes) {
+  h.store.SaveSetting("Orvantix", "CONFIG", "RecStop", "9");
+  h.store.SaveSetting("Orvantix", "CONFIG", "NewBase", "0");
+  const EngineState& s = Load().State();
+  EXPECT_EQ(s.RecordSeconds, 30);
+  EXPECT_EQ(s.RefreshSeconds, 60);
+  EXPECT_TRUE(h.form.CheckedEntries("mnuRec").empty());
+  EXPECT_TRUE(h.form.CheckedEntries("mnuRefresh").empty());
+}
+
+TEST_F(StartupTest, MaxRecordSecondsIsReadWithItsDefault) {
+  const std::pair<const char*, std::int32_t> cases[] = {
+      {nullptr, 600}, {"90", 90}, {"0", 0}, {"-5", 600}, {"long", 600}, {"1e12", 600},
+  };
+  for (const auto& [stored, expected] : cases) {
+    SCOPED_TRACE(stored ? stored : "unset");
+    h.store = MemorySettings();
+    if (stored) h.store.SaveSetting("Orvantix", "CONFIG", "maxrecordseconds", stored);
+    h.form = FakeForm();
+    EXPECT_EQ(Load().State().MaxRecordSeconds, expected);
+  }
+}
+
 TEST_F(StartupTest, WritesTheFixedCaptureOptionsAndFrameRate) {
   h.store.SaveSetting("Orvantix", "CONFIG", "capturefps", "12");
   Load();
