@@ -16,6 +16,7 @@
 
 #include "platform/capture/audio_format_dialog.h"
 #include "platform/capture/audio_input.h"
+#include "platform/capture/avi_finisher.h"
 #include "platform/capture/bmp_writer.h"
 #include "platform/capture/compression_dialog.h"
 #include "platform/capture/driver_list.h"
@@ -512,6 +513,9 @@ void CaptureWidget::OnCaptureFailed(const std::string& text) {
   capturing_ = false;
   lastFramesCaptured_ = recording_ ? recording_->FramesWritten() : 0;
   recording_.reset();
+  // What was written must still play.
+  const std::int64_t frames = FinishPartialAvi(captureFile_);
+  lastFramesCaptured_ = frames < 0 ? 0 : static_cast<std::uint64_t>(frames);
   ApplyPendingChanges();
 }
 
