@@ -55,7 +55,9 @@ void Engine::StreamCallback(const platform::capture::FrameHeader& header) {
 void Engine::StatusCallback(int code, const std::string& text) {
   std::string status = text;
   if (!status.empty() && status.back() == '\0') status.pop_back();
-  if (code == platform::capture::kStatusCaptureError && state_.Recording) captureError_ = status;
+  // It may arrive while the recording is being ended, before it is logged.
+  if (code == platform::capture::kStatusCaptureError && state_.CaptureStarted)
+    captureError_ = status;
   state_.DriverStatus = status;
   if (view_.StatisticsVisible()) view_.SetStatisticsDriverStatus(status);
 }
@@ -109,7 +111,10 @@ void Engine::Frame_Handler(const platform::capture::FrameHeader& header) {
       state_.StopPending = true;
     }
   } else {
-    if (!kelvra_.IsCapturing() && !state_.AwaitCalm && !RetryHeldBack()) {
+    // A capture that ended by itself is ended and logged by the next Timer1
+    // tick; a start before that would take its file name from it.
+    const bool endedCapture = state_.Recording && state_.CaptureStarted;
+    if (!kelvra_.IsCapturing() && !state_.AwaitCalm && !RetryHeldBack() && !endedCapture) {
       Trace("Frame_Handler", "Initiate Start");
       state_.RecordStartText = NowText();
       // A failure stays in view until a recording succeeds.

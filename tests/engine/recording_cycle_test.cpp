@@ -470,6 +470,8 @@ TEST_F(RecordingCycleTest, CaptureThatFailsWritingIsLoggedByWhatItLeft) {
     const std::string file = S().OutFile;
     std::ofstream(file, std::ios::binary) << c.contents;
     h.kelvra.FailWriting("No space left on device", c.frames);
+    Frame(kMotion);  // before the tick that notices: it must not start anew
+    EXPECT_EQ(S().OutFile, file);
     Tick1();
     EXPECT_EQ(Panel(2), "STANDBY");
     EXPECT_EQ(Panel(5), "Recording failed: No space left on device");
@@ -492,6 +494,25 @@ TEST_F(RecordingCycleTest, CaptureThatFailsWritingIsLoggedByWhatItLeft) {
     Run(milliseconds(500), kMotion);
     EXPECT_EQ(CapturesStarted(), starts + 1);
   }
+}
+
+TEST_F(RecordingCycleTest, WriteFailureReportedWhileTheRecordingEndsHoldsBackTheNextStart) {
+  SwitchOn();
+  StartRecording();
+  Frame(kMotion);
+  bool reported = false;
+  E().SetPumpMessages([&] {
+    // The failure's report was still queued when the capture stopped.
+    if (h.kelvra.capturing || reported) return;
+    reported = true;
+    E().StatusCallback(platform::capture::kStatusCaptureError, "disk full");
+  });
+  h.kelvra.capturing = false;
+  Tick1();
+  EXPECT_EQ(Panel(5), "Recording failed: disk full");
+  const int starts = CapturesStarted();
+  Run(seconds(5), kMotion);
+  EXPECT_EQ(CapturesStarted(), starts);
 }
 
 TEST_F(RecordingCycleTest, TakenFileNameGetsANumber) {
