@@ -15,8 +15,13 @@ namespace orvantix {
 bool Tracer::Open(const std::string& path) {
   file_.reset();
   openError_.clear();
-  // Without O_NONBLOCK a FIFO of that name would hold start-up until some
-  // reader appeared; a device or FIFO is no trace file anyway.
+  struct stat existing {};
+  if (::stat(path.c_str(), &existing) == 0 && !S_ISREG(existing.st_mode)) {
+    openError_ = "not a regular file";
+    return false;
+  }
+  // Without O_NONBLOCK a FIFO put there meanwhile would hold start-up until
+  // some reader appeared; a device or FIFO is no trace file anyway.
   platform::system::UniqueFd fd(
       ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NONBLOCK | O_CLOEXEC, 0644));
   if (!fd.IsOpen()) {
