@@ -3,11 +3,17 @@
 #include <clocale>
 #include <cstdlib>
 #include <iostream>
+#include <optional>
+#include <string>
+#include <vector>
 
+#include "app/cli/command_line.h"
 #include "app/engine/data_folder.h"
-#include "app/engine/switches.h"
+#include "app/engine/stream_journal.h"
+#include "app/ui/forms/app_icon.h"
 #include "app/ui/forms/form1.h"
 #include "app/ui/forms/message_box.h"
+#include "app/ui/forms/qt_messages.h"
 #include "app/ui/forms/signal_closer.h"
 #include "platform/capture/capture_widget.h"
 #include "platform/settings/folder_lock.h"
@@ -26,11 +32,40 @@ void ChooseOffscreenWithoutDisplay() {
     setenv("QT_QPA_PLATFORM", "offscreen", 1);
 }
 
+// Usage, version and command-line errors need neither a display nor Qt.
+// Returns the exit code when the program is to end here.
+std::optional<int> AnswerCommandLine(const orvantix::cli::CommandLine& commandLine) {
+  using orvantix::cli::Action;
+  constexpr const char* kName = "orvantix";
+  switch (commandLine.action) {
+    case Action::kHelp:
+      std::cout << orvantix::cli::UsageText(kName);
+      return orvantix::cli::kExitOk;
+    case Action::kVersion:
+      std::cout << orvantix::cli::VersionText(kName);
+      return orvantix::cli::kExitOk;
+    case Action::kError:
+      std::cerr << kName << ": " << commandLine.error << "\nTry '" << kName
+                << " --help' for more information.\n";
+      return orvantix::cli::kExitUsage;
+    case Action::kRun:
+      break;
+  }
+  return std::nullopt;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+  const auto commandLine =
+      orvantix::cli::CommandLine::Parse(std::vector<std::string>(argv + 1, argv + argc));
+  if (const auto exitCode = AnswerCommandLine(commandLine)) return *exitCode;
+
   ChooseOffscreenWithoutDisplay();
+  orvantix::FilterQtMessages(commandLine.switches.Debug);
   QApplication app(argc, argv);
+  QApplication::setWindowIcon(orvantix::AppIcon());
+  QApplication::setDesktopFileName("orvantix");
   std::setlocale(LC_ALL, "");
   // Settings and the log keep "." decimals whatever the locale.
   std::setlocale(LC_NUMERIC, "C");
@@ -53,12 +88,13 @@ int main(int argc, char** argv) {
     std::cerr << "orvantix: cannot lock " << instanceLock.Path().string() << ": "
               << instanceLock.Error() << "; a second instance would not be stopped\n";
 
-  const Switches switches = Switches::Parse(JoinCommandLine(argc, argv));
+  const Switches switches = commandLine.switches;
   PrepareDataFolder(platform::system::ProgramDataFolder());
 
   platform::settings::IniSettingsStore store;
   platform::system::HostSystem system;
   SystemClock clock;
+  StreamJournal journal(std::cerr, clock);
   auto* kelvra = new platform::capture::CaptureWidget;
 
   EngineOptions options;
@@ -68,6 +104,7 @@ int main(int argc, char** argv) {
   // The data folder is the current folder (PrepareDataFolder).
   Form1 form(*kelvra, kelvra, store, system, switches, options, {}, clock);
   SignalCloser closer(form);
+  form.WatchEngine().SetJournal(&journal);
   form.Load();
   if (closer.Requested()) {
     // A signal during start-up: end now, through the normal unload.

@@ -4,7 +4,8 @@
 # (for example /START or /DEBUG).
 set -euo pipefail
 cd "$(dirname "$0")/.."
-bash scripts/setup.sh
+# Only the program: the tests and benchmarks are built by scripts/test.sh.
+bash scripts/setup.sh orvantix
 
 if ! ls /dev/video* >/dev/null 2>&1 && [ -z "${ORVANTIX_VIRTUAL_CAMERA:-}" ]; then
   export ORVANTIX_VIRTUAL_CAMERA=scene
@@ -12,6 +13,6 @@ if ! ls /dev/video* >/dev/null 2>&1 && [ -z "${ORVANTIX_VIRTUAL_CAMERA:-}" ]; th
 fi
 if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ] && [ -z "${QT_QPA_PLATFORM:-}" ]; then
   export QT_QPA_PLATFORM=offscreen
-  echo "No display: running offscreen. Stop it with Ctrl+C."
+  echo "No display: running offscreen. Stop it with Ctrl+C (or SIGTERM)."
 fi
 exec ./build/app/orvantix "$@"

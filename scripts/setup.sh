@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Installs what the build needs (Debian 12) when missing, then configures and
-# builds into ./build. Run as root, or as a user who may use sudo.
+# Installs what the build and the tests need (Debian 12) when missing, then
+# configures and builds into ./build: everything, or only the targets named
+# as arguments. Run as root, or as a user who may use sudo.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -13,6 +14,7 @@ packages=(
   libturbojpeg0-dev libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth
   locales
+  dpkg-dev desktop-file-utils appstream man-db systemd
 )
 
 sudo_cmd=()
@@ -34,4 +36,8 @@ if ! locale -a 2>/dev/null | grep -qix 'de_DE\.utf-\?8'; then
 fi
 
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build build -j2
+if [ $# -gt 0 ]; then
+  cmake --build build -j2 --target "$@"
+else
+  cmake --build build -j2
+fi

@@ -11,10 +11,11 @@ class ActivityLogSink {
   virtual ~ActivityLogSink() = default;
   // Starts the log from its template when there is none yet.
   virtual void CreateFromTemplateIfMissing() = 0;
-  // A recording row, or a message row when filePath is blank.
-  virtual void AddLogEntry(const std::string& first, const std::string& second,
-                           const std::string& filePath, const std::string& camera,
-                           float threshold) = 0;
+  // A recording row, or a message row when filePath is blank. Returns why
+  // the row could not be written, empty when it was.
+  virtual std::string AddLogEntry(const std::string& first, const std::string& second,
+                                  const std::string& filePath, const std::string& camera,
+                                  float threshold) = 0;
 };
 
 }  // namespace orvantix

@@ -20,6 +20,12 @@ Engine::Engine(FormView& view, platform::capture::CaptureControl& kelvra,
 
 Engine::~Engine() = default;
 
+std::string Engine::LowSpaceText() const {
+  const auto freeMB = static_cast<long long>(system_.FreeSpaceMB(state_.VidPath));
+  return "low disk space: " + std::to_string(freeMB) + " MB free in " + state_.VidPath +
+         ", at least " + DecimalText(state_.LowSpace) + " MB needed";
+}
+
 const char* Engine::IdleStateWord() const {
   return state_.Armed ? state_word::kStandby : state_word::kOff;
 }

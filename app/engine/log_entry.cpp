@@ -10,7 +10,8 @@ void Engine::AddLogEntry(const std::string& first, const std::string& second,
   const int entry = kelvra_.DriverIndex() + menu::kFirstDeviceEntry;
   if (!view_.HasMenuArrayEntry(menu::kDevice, entry)) return;
   const std::string camera = view_.MenuArray(menu::kDevice, entry).Caption();
-  log_.AddLogEntry(first, second, filePath, camera, state_.Threshold);
+  const std::string failure = log_.AddLogEntry(first, second, filePath, camera, state_.Threshold);
+  if (!failure.empty()) Note("activity log row not written: " + failure);
 }
 
 }  // namespace orvantix

@@ -64,12 +64,14 @@ void Engine::StartStop() {
     view_.SetPanelText(kPanelState, state_word::kOff);
     view_.SetPanelText(kPanelRefresh, "");
     view_.HideStatistics();
+    Note("watch off");
     return;
   }
 
   Trace("Start", "Step 1");
   if (system_.FreeSpaceMB(state_.VidPath) < state_.LowSpace) {
     view_.SetPanelText(kPanelMessage, panel_text::kLowDiskSpace);
+    Note(LowSpaceText() + "; the watch stays off");
     return;
   }
   Trace("Start", "Step 2");
@@ -90,6 +92,7 @@ void Engine::StartStop() {
   state_.LastSize = 0;
   state_.LastDeviation = 0.0f;
   if (view_.Menu(menu::kStat).Checked()) view_.ShowStatistics();
+  Note("watch on");
 
   if (!state_.SAVER.empty() && state_.SAVER.rfind("--- ", 0) != 0) {
     // Without a known saver folder the bare name would be looked up in the
@@ -113,6 +116,10 @@ void Engine::SuspendRecording() {
 
   Trace("Suspend", "Step 2");
   kelvra_.StopCapture();
+  if (state_.CaptureStarted) {
+    const auto seconds = WholeSecondsSince(captureStartTime_, clock_.SteadyNow());
+    Note("recording ended: " + kelvra_.CaptureFile() + " (" + DecimalText(seconds) + " s)");
+  }
   if (kelvra_.HasOverlay() && !state_.NoOverlay) {
     kelvra_.SetOverlay(false);
     kelvra_.SetPreview(true);
@@ -132,6 +139,7 @@ void Engine::SuspendRecording() {
     const std::string reason =
         captureError_.empty() ? std::string(panel_text::kNoFramesWritten) : captureError_;
     AddLogEntry(state_.RecordStartText, panel_text::kRecordingFailed + reason, "");
+    Note("recording failed: " + reason + "; " + file + " removed");
     NoteRecordingFailure(reason);
   } else {
     AddLogEntry(state_.RecordStartText, NowText(), file);
@@ -226,6 +234,7 @@ void Engine::Timer1_Timer() {
 
   Trace("Timer_1", "Check low space");
   if (system_.FreeSpaceMB(state_.VidPath) < state_.LowSpace) {
+    Note(LowSpaceText() + "; the watch is switched off");
     StartStop();
     view_.SetPanelText(kPanelMessage, panel_text::kLowDiskSpace);
   }
@@ -258,11 +267,14 @@ void Engine::Timer2_Timer() {
   Trace("Timer_2", "Step 4");
   try {
     kelvra_.StartCapture();
+    captureStartTime_ = clock_.SteadyNow();
+    Note("recording started: " + kelvra_.CaptureFile());
   } catch (const platform::capture::CaptureError& error) {
     // No state may say RECORDING without a capture: back to standby, with
     // the reason where the start time would have been.
     const std::string message = panel_text::kRecordingFailed + std::string(error.what());
     Trace("Timer_2", message);
+    Note("recording failed: " + std::string(error.what()));
     if (overlay) {
       kelvra_.SetOverlay(false);
       kelvra_.SetPreview(true);
@@ -285,6 +297,7 @@ void Engine::Timer2_Timer() {
 }
 
 void Engine::MailFinished(bool sent, const std::string& errorDescription) {
+  Note(sent ? "mail sent to " + state_.EMail : "mail failed: " + errorDescription);
   AddLogEntry(NowText(),
               sent ? "Mail sent to " + state_.EMail : "Error sending mail: " + errorDescription,
               "");

@@ -25,19 +25,22 @@ constexpr char kHex[] = "0123456789ABCDEF";
 // template's mode is.
 constexpr mode_t kNewLogMode = 0644;
 
-bool ReadFile(const std::filesystem::path& path, std::string& bytes) {
+std::error_code LastError() { return {errno, std::system_category()}; }
+
+std::error_code ReadFile(const std::filesystem::path& path, std::string& bytes) {
   UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
-  if (!fd.IsOpen()) return false;
+  if (!fd.IsOpen()) return LastError();
   struct stat info {};
-  if (::fstat(fd.Get(), &info) != 0 || !S_ISREG(info.st_mode)) return false;
+  if (::fstat(fd.Get(), &info) != 0) return LastError();
+  if (!S_ISREG(info.st_mode)) return std::make_error_code(std::errc::invalid_argument);
   bytes.clear();
   bytes.reserve(static_cast<std::size_t>(info.st_size));
   char buffer[65536];
   for (;;) {
     const ssize_t n = ::read(fd.Get(), buffer, sizeof buffer);
     if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return false;
-    if (n == 0) return true;
+    if (n < 0) return LastError();
+    if (n == 0) return {};
     bytes.append(buffer, static_cast<std::size_t>(n));
   }
 }
@@ -60,8 +63,8 @@ bool WriteProtected(const std::filesystem::path& path) {
 
 // A failure at any point leaves the old file whole; the log only ever goes
 // next to its template, so no folder is made for it.
-void Replace(const std::filesystem::path& target, std::string_view bytes, mode_t mode) {
-  platform::system::WriteFileAtomically(target, bytes, mode, MissingFolders::kFail);
+std::error_code Replace(const std::filesystem::path& target, std::string_view bytes, mode_t mode) {
+  return platform::system::WriteFileAtomically(target, bytes, mode, MissingFolders::kFail);
 }
 
 std::string EscapeHtml(std::string_view text) {
@@ -162,26 +165,29 @@ void ActivityLog::CreateFromTemplateIfMissing() {
   const std::filesystem::path log = LogPath();
   if (Exists(log)) return;
   std::string bytes;
-  if (!ReadFile(TemplatePath(), bytes)) return;
+  if (ReadFile(TemplatePath(), bytes)) return;
   Replace(log, bytes, kNewLogMode);
 }
 
-void ActivityLog::AddLogEntry(const std::string& first, const std::string& second,
-                              const std::string& filePath, const std::string& camera,
-                              float threshold) {
+std::string ActivityLog::AddLogEntry(const std::string& first, const std::string& second,
+                                     const std::string& filePath, const std::string& camera,
+                                     float threshold) {
   const std::filesystem::path log = LogPath();
   std::string bytes;
-  if (!ReadFile(log, bytes)) return;
-  if (WriteProtected(log)) return;
+  if (const std::error_code ec = ReadFile(log, bytes))
+    return "cannot read " + log.string() + ": " + ec.message();
+  if (WriteProtected(log)) return log.string() + " is write-protected";
   const std::string out = InsertRow(bytes, BuildRow(first, second, filePath, camera, threshold));
-  Replace(log, out, FileMode(log, kNewLogMode));
+  if (const std::error_code ec = Replace(log, out, FileMode(log, kNewLogMode)))
+    return "cannot write " + log.string() + ": " + ec.message();
+  return {};
 }
 
 void ActivityLog::Clear() {
   const std::filesystem::path log = LogPath();
   if (WriteProtected(log)) return;
   std::string bytes;
-  if (ReadFile(TemplatePath(), bytes)) {
+  if (!ReadFile(TemplatePath(), bytes)) {
     Replace(log, bytes, FileMode(log, kNewLogMode));
   } else {
     std::error_code ignored;

@@ -24,9 +24,11 @@ class ActivityLog final : public ActivityLogSink {
   // Copies the template to the log when no log exists; errors are ignored.
   void CreateFromTemplateIfMissing() override;
   // A recording row, or a message row when filePath is blank. Never fails
-  // outward: a missing or unreadable log leaves everything as it was.
-  void AddLogEntry(const std::string& first, const std::string& second, const std::string& filePath,
-                   const std::string& camera, float threshold) override;
+  // outward: a missing or unreadable log leaves everything as it was, and
+  // the reason comes back (empty when the row was written).
+  std::string AddLogEntry(const std::string& first, const std::string& second,
+                          const std::string& filePath, const std::string& camera,
+                          float threshold) override;
   // Back to the template's content; a missing template leaves no log.
   void Clear();
 

@@ -7,15 +7,34 @@ build_dir=$1
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
-cmake --install "$build_dir" --prefix "$work/prefix" >/dev/null
-test -x "$work/prefix/bin/orvantix"
-test -f "$work/prefix/share/applications/orvantix.desktop"
-test -f "$work/prefix/share/orvantix/kelvradft.html"
+prefix="$work/prefix"
+cmake --install "$build_dir" --prefix "$prefix" >/dev/null
+test -x "$prefix/bin/orvantix"
+test -f "$prefix/share/orvantix/kelvradft.html"
+
+# The platform libraries are private: nothing of ours in the public folder.
+ls "$prefix"/lib/orvantix/liborvanta-*.so.* >/dev/null
+if ls "$prefix"/lib/liborvanta-* >/dev/null 2>&1; then
+  echo "private libraries in the public library folder"; exit 1
+fi
+
+# Desktop integration, each checked by the tool that reads it.
+desktop-file-validate "$prefix/share/applications/orvantix.desktop"
+appstreamcli validate --no-net "$prefix/share/metainfo/example.orvanta.Orvantix.metainfo.xml" >/dev/null
+for size in 16 32 48 64 128 256; do
+  test -f "$prefix/share/icons/hicolor/${size}x${size}/apps/orvantix.png"
+done
+test -f "$prefix/share/icons/hicolor/scalable/apps/orvantix.svg"
+MANWIDTH=80 man -l "$prefix/share/man/man1/orvantix.1" | grep -q "MaxRecordSeconds\|LowSpace"
+for unit in orvantix.service orvantix@.service; do
+  grep -q "^ExecStart=$prefix/bin/orvantix --start\$" "$prefix/lib/systemd/user/$unit"
+  MANPATH="$prefix/share/man" systemd-analyze verify "$prefix/lib/systemd/user/$unit"
+done
 
 mkdir -p "$work/home"
 cd "$work"
 env -u ORVANTIX_DATA_DIR -u ORVANTIX_VIRTUAL_CAMERA HOME="$work/home" XDG_CONFIG_HOME= XDG_DATA_HOME= \
-  QT_QPA_PLATFORM=offscreen "$work/prefix/bin/orvantix" /NOHW >/dev/null 2>&1 &
+  QT_QPA_PLATFORM=offscreen "$prefix/bin/orvantix" /NOHW >/dev/null 2>&1 &
 pid=$!
 for _ in $(seq 1 100); do
   [ -f "$work/home/.local/share/Orvantix/kelvralog.html" ] && break
@@ -26,6 +45,6 @@ kill -TERM "$pid"
 status=0
 wait "$pid" || status=$?
 [ "$status" -eq 0 ] || { echo "exit status $status after SIGTERM"; exit 1; }
-cmp "$work/prefix/share/orvantix/kelvradft.html" "$work/home/.local/share/Orvantix/kelvralog.html"
+cmp "$prefix/share/orvantix/kelvradft.html" "$work/home/.local/share/Orvantix/kelvralog.html"
 grep -q '^PosWidth=7950$' "$work/home/.config/Orvantix/Orvantix.ini"
 echo "installed program ran from its prefix"

@@ -1,0 +1,15 @@
+# `cpack` in the build folder makes a Debian package that installs under /usr.
+set(CPACK_GENERATOR DEB)
+set(CPACK_PACKAGE_NAME orvantix)
+set(CPACK_PACKAGE_VENDOR Orvanta)
+set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Watch one camera and record what moves in front of it")
+set(CPACK_PACKAGE_CONTACT "Orvanta <dev@orvanta.example>")
+set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEBIAN_PACKAGE_SECTION video)
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+set(CPACK_STRIP_FILES ON)
+# The camera pipeline and the opener are loaded or started at run time.
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "gstreamer1.0-plugins-base, gstreamer1.0-plugins-good, xdg-utils")
+include(CPack)
