@@ -139,7 +139,7 @@ void Engine::SuspendRecording() {
     const std::string reason =
         captureError_.empty() ? std::string(panel_text::kNoFramesWritten) : captureError_;
     AddLogEntry(state_.RecordStartText, panel_text::kRecordingFailed + reason, "");
-    Note("recording failed: " + reason + "; " + file + " removed");
+    Note("recording failed: " + reason + " (" + file + " removed)");
     NoteRecordingFailure(reason);
   } else {
     AddLogEntry(state_.RecordStartText, NowText(), file);
