@@ -17,9 +17,11 @@
 #include "app/engine/switches.h"
 #include "app/notify/remote_password_command.h"
 #include "app/ui/forms/form1.h"
+#include "app/ui/forms/message_box.h"
 #include "app/ui/forms/qt_messages.h"
 #include "app/ui/forms/signal_closer.h"
 #include "platform/capture/capture_widget.h"
+#include "platform/settings/folder_lock.h"
 #include "platform/settings/ini_settings_store.h"
 #include "platform/system/folders.h"
 #include "platform/system/host_system.h"
@@ -93,6 +95,23 @@ int main(int argc, char** argv) {
   std::setlocale(LC_NUMERIC, "C");
 
   using namespace orvantix;
+  // One program per settings folder; a second camera runs with a folder of
+  // its own (XDG_CONFIG_HOME).
+  const std::filesystem::path settingsFolder =
+      platform::settings::IniSettingsStore::DefaultPath(Settings::kApp).parent_path();
+  const platform::settings::FolderLock instanceLock(settingsFolder, Settings::kApp);
+  if (instanceLock.HeldElsewhere()) {
+    const std::string text = std::string(Engine::kTitle) +
+                             " is already running with the settings in " + settingsFolder.string() +
+                             ".";
+    std::cerr << "orvantix: " << text << '\n';
+    if (!NobodyCanAnswer()) MakeMessageBox(nullptr, text, MsgBoxStyle::kCriticalOk)->exec();
+    return 1;
+  }
+  if (!instanceLock.Held())
+    std::cerr << "orvantix: cannot lock " << instanceLock.Path().string() << ": "
+              << instanceLock.Error() << "; a second instance would not be stopped\n";
+
   const Switches switches = commandLine.switches;
   PrepareDataFolder(platform::system::ProgramDataFolder());
 
@@ -111,6 +130,11 @@ int main(int argc, char** argv) {
   SignalCloser closer(form);
   form.WatchEngine().SetJournal(&journal);
   form.Load();
+  if (closer.Requested()) {
+    // A signal during start-up: end now, through the normal unload.
+    form.close();
+    return 0;
+  }
   form.show();
   return app.exec();
 }

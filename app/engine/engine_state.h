@@ -55,9 +55,21 @@ struct EngineState {
   bool AwaitCalm = false;
   bool StopPending = false;
   SteadyTime StopRequestTime{};
-  std::int16_t RecordSeconds = 0;
+  // The built-in choices stay in force when a stored index has no entry.
+  std::int16_t RecordSeconds = 30;
   std::int16_t TimeType = 0;
-  std::int16_t RefreshSeconds = 0;
+  std::int16_t RefreshSeconds = 60;
+  // A recording ends after this long whatever the scene does; 0 = no limit.
+  std::int32_t MaxRecordSeconds = 600;
+  SteadyTime RecordStartTime{};
+  // The start time text of the recording, as its log row and mail show it.
+  std::string RecordStartText;
+  // The capture of the current recording has begun.
+  bool CaptureStarted = false;
+  // Why the last recording failed, until one succeeds; starts are retried
+  // at most every few seconds meanwhile.
+  std::string RecordingFailure;
+  SteadyTime RecordingFailureTime{};
   std::int16_t RefreshRemaining = 0;
   bool Mailing = false;
   bool ForceRecord = false;

@@ -68,6 +68,8 @@ class FormView {
   virtual Rect WindowRect() const = 0;
   virtual void SetWindowRect(const Rect& rect) = 0;
   virtual bool IsMinimized() const = 0;
+  // Where a window may be placed: the screens' free area.
+  virtual Rect AvailableArea() const = 0;
   virtual Rect PicFrameRect() const = 0;
   virtual void SetPicFrameSize(int width, int height) = 0;
   virtual Rect KelvraRect() const = 0;

@@ -1,6 +1,8 @@
 #include <zlib.h>
 
 #include <cmath>
+#include <filesystem>
+#include <system_error>
 
 #include "app/engine/deviation.h"
 #include "app/engine/engine.h"
@@ -26,6 +28,17 @@ std::string FileNameFromDateTime(const std::string& text) {
 
 }  // namespace
 
+std::string Engine::FreeCaptureFile(const std::string& startText) const {
+  // Names have one-second resolution: another instance on the folder, or a
+  // clock set back, must not make a recording overwrite an earlier one.
+  const std::string stem = state_.VidPath + FileNameFromDateTime(startText);
+  std::string name = stem + ".avi";
+  std::error_code ec;
+  for (int n = 1; std::filesystem::exists(name, ec); ++n)
+    name = stem + "-" + std::to_string(n) + ".avi";
+  return name;
+}
+
 void Engine::FrameCallback(const platform::capture::FrameHeader& header) {
   if (kelvra_.IsCapturing() || !state_.Armed) return;
   Trace("Frame_Callback", "Begin");
@@ -39,9 +52,12 @@ void Engine::StreamCallback(const platform::capture::FrameHeader& header) {
   Trace("Stream_Callback", "End");
 }
 
-void Engine::StatusCallback(int /*code*/, const std::string& text) {
+void Engine::StatusCallback(int code, const std::string& text) {
   std::string status = text;
   if (!status.empty() && status.back() == '\0') status.pop_back();
+  // It may arrive while the recording is being ended, before it is logged.
+  if (code == platform::capture::kStatusCaptureError && state_.CaptureStarted)
+    captureError_ = status;
   state_.DriverStatus = status;
   if (view_.StatisticsVisible()) view_.SetStatisticsDriverStatus(status);
 }
@@ -95,16 +111,24 @@ void Engine::Frame_Handler(const platform::capture::FrameHeader& header) {
       state_.StopPending = true;
     }
   } else {
-    if (!kelvra_.IsCapturing() && !state_.AwaitCalm) {
+    // A capture that ended by itself is ended and logged by the next Timer1
+    // tick; a start before that would take its file name from it.
+    const bool endedCapture = state_.Recording && state_.CaptureStarted;
+    if (!kelvra_.IsCapturing() && !state_.AwaitCalm && !RetryHeldBack() && !endedCapture) {
       Trace("Frame_Handler", "Initiate Start");
-      view_.SetPanelText(kPanelMessage, NowText());
+      state_.RecordStartText = NowText();
+      // A failure stays in view until a recording succeeds.
+      if (state_.RecordingFailure.empty())
+        view_.SetPanelText(kPanelMessage, state_.RecordStartText);
       view_.Menu(menu::kSuspend).SetEnabled(true);
       state_.Recording = true;
+      state_.CaptureStarted = false;
+      captureError_.clear();
+      state_.RecordStartTime = clock_.SteadyNow();
       state_.ForceRecord = false;
       view_.SetPanelText(kPanelState, state_word::kRecording);
       Trace("Frame_Handler", "Set outfile");
-      state_.OutFile =
-          state_.VidPath + FileNameFromDateTime(view_.PanelText(kPanelMessage)) + ".avi";
+      state_.OutFile = FreeCaptureFile(state_.RecordStartText);
       kelvra_.SetCaptureFile(state_.OutFile);
       view_.Timer2().SetInterval(1);
       view_.Timer2().SetEnabled(true);

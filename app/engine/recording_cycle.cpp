@@ -3,7 +3,6 @@
 #include <filesystem>
 #include <limits>
 #include <system_error>
-#include <utility>
 
 #include "app/engine/engine.h"
 #include "app/engine/menu_names.h"
@@ -15,11 +14,17 @@ namespace {
 
 bool IsBlank(const std::string& text) { return text.find_first_not_of(' ') == std::string::npos; }
 
-// A snapshot at the start and a mail at the end of each recording.
-bool MailWanted(const EngineState& state, const Switches& switches) {
-  return state.Notify == 1 && !IsBlank(state.EMail) && !IsBlank(state.SMTPServer) &&
-         !switches.NoMail;
+// A snapshot at the start and a mail at the end of each recording. Without
+// a mailer there is nothing to send: no snapshot, and no row about it.
+bool MailWanted(const EngineState& state, const Switches& switches,
+                const NotificationMail* mailer) {
+  return mailer != nullptr && state.Notify == 1 && !IsBlank(state.EMail) &&
+         !IsBlank(state.SMTPServer) && !switches.NoMail;
 }
+
+// After a failed recording a new start is tried at most this often, so a
+// folder that cannot be written does not turn every motion frame into one.
+constexpr std::int64_t kRetrySeconds = 10;
 
 std::int64_t WholeSecondsSince(SteadyTime since, SteadyTime now) {
   return std::chrono::duration_cast<std::chrono::seconds>(now - since).count();
@@ -70,6 +75,7 @@ void Engine::StartStop() {
     return;
   }
   Trace("Start", "Step 2");
+  state_.RecordingFailure.clear();
   state_.Mailing = false;
   state_.Armed = true;
   state_.AwaitCalm = false;
@@ -110,7 +116,7 @@ void Engine::SuspendRecording() {
 
   Trace("Suspend", "Step 2");
   kelvra_.StopCapture();
-  if (std::exchange(captureStarted_, false)) {
+  if (state_.CaptureStarted) {
     const auto seconds = WholeSecondsSince(captureStartTime_, clock_.SteadyNow());
     Note("recording ended: " + kelvra_.CaptureFile() + " (" + DecimalText(seconds) + " s)");
   }
@@ -123,12 +129,41 @@ void Engine::SuspendRecording() {
   PumpMessages();
 
   Trace("Suspend", "Step 4");
-  AddLogEntry(view_.PanelText(kPanelMessage), NowText(), kelvra_.CaptureFile());
+  const std::string file = kelvra_.CaptureFile();
+  std::error_code ec;
+  const bool emptyFile =
+      std::filesystem::exists(file, ec) && std::filesystem::file_size(file, ec) == 0 && !ec;
+  if (state_.CaptureStarted && (kelvra_.FramesCaptured() == 0 || emptyFile)) {
+    // A file without frames plays nothing: it goes, and the log says why.
+    std::filesystem::remove(file, ec);
+    const std::string reason =
+        captureError_.empty() ? std::string(panel_text::kNoFramesWritten) : captureError_;
+    AddLogEntry(state_.RecordStartText, panel_text::kRecordingFailed + reason, "");
+    Note("recording failed: " + reason + " (" + file + " removed)");
+    NoteRecordingFailure(reason);
+  } else {
+    AddLogEntry(state_.RecordStartText, NowText(), file);
+    if (state_.CaptureStarted && !captureError_.empty()) NoteRecordingFailure(captureError_);
+  }
+  state_.CaptureStarted = false;
+  captureError_.clear();
   view_.SetPanelText(kPanelDeviation, "");
   // The watch may have been switched off while messages ran.
   view_.SetPanelText(kPanelState, IdleStateWord());
   view_.SetPanelText(kPanelStopIn, "");
-  view_.SetPanelText(kPanelMessage, "");
+  view_.SetPanelText(kPanelMessage, state_.RecordingFailure.empty()
+                                        ? std::string()
+                                        : panel_text::kRecordingFailed + state_.RecordingFailure);
+}
+
+void Engine::NoteRecordingFailure(const std::string& reason) {
+  state_.RecordingFailure = reason;
+  state_.RecordingFailureTime = clock_.SteadyNow();
+}
+
+bool Engine::RetryHeldBack() const {
+  return !state_.RecordingFailure.empty() &&
+         WholeSecondsSince(state_.RecordingFailureTime, clock_.SteadyNow()) < kRetrySeconds;
 }
 
 void Engine::Timer1_Timer() {
@@ -140,32 +175,41 @@ void Engine::Timer1_Timer() {
   if (state_.Recording && !view_.Timer2().Enabled() && !kelvra_.IsCapturing()) {
     Trace("Timer_1", "Capture ended by itself");
     SuspendRecording();
-    view_.SetPanelText(kPanelMessage, panel_text::kCaptureStopped);
+    if (state_.RecordingFailure.empty())
+      view_.SetPanelText(kPanelMessage, panel_text::kCaptureStopped);
     if (!state_.Armed) return;
   }
 
-  if (kelvra_.IsCapturing() && state_.StopPending) {
-    Trace("Timer_1", "Countdown ending period");
-    const std::int64_t remaining =
-        state_.RecordSeconds - WholeSecondsSince(state_.StopRequestTime, clock_.SteadyNow());
-    view_.SetPanelText(kPanelStopIn, DecimalText(remaining) + " sec");
-    if (remaining < 1) {
-      const std::string startTime = view_.PanelText(kPanelMessage);
+  // A scene changed for good (a light switched on) keeps every frame above
+  // the threshold; without this limit such a recording would fill the disk.
+  const bool overLimit =
+      kelvra_.IsCapturing() && state_.Recording && state_.MaxRecordSeconds > 0 &&
+      WholeSecondsSince(state_.RecordStartTime, clock_.SteadyNow()) >= state_.MaxRecordSeconds;
+  if (kelvra_.IsCapturing() && (state_.StopPending || overLimit)) {
+    std::int64_t remaining = 0;
+    if (state_.StopPending) {
+      Trace("Timer_1", "Countdown ending period");
+      remaining =
+          state_.RecordSeconds - WholeSecondsSince(state_.StopRequestTime, clock_.SteadyNow());
+      view_.SetPanelText(kPanelStopIn, DecimalText(remaining) + " sec");
+    }
+    if (remaining < 1 || overLimit) {
+      if (overLimit) Trace("Timer_1", "Maximum recording time reached");
+      const std::string startTime = state_.RecordStartText;
       SuspendRecording();
+      // The lasting change becomes the new base, so it stops counting as motion.
+      if (overLimit) state_.BaseSize = 0;
       // Switched off while the recording ended: no mail, as for any stop.
       if (!state_.Armed) return;
       if (state_.TimeType == 2) {
         view_.SetPanelText(kPanelState, state_word::kRecorded);
         state_.AwaitCalm = true;
       }
-      if (MailWanted(state_, switches_)) {
+      if (MailWanted(state_, switches_, mailer_)) {
         state_.Mailing = true;
         view_.SetPanelText(kPanelState, state_word::kMailing);
         view_.Timer1().SetEnabled(false);
-        if (mailer_)
-          mailer_->SendMail(startTime);
-        else
-          MailFinished(false, "notification mail is not available");
+        mailer_->SendMail(startTime);
         return;
       }
     }
@@ -200,7 +244,7 @@ void Engine::Timer2_Timer() {
   view_.Timer2().SetEnabled(false);
   Trace("Timer_2", "Step 1");
 
-  if (MailWanted(state_, switches_)) {
+  if (MailWanted(state_, switches_, mailer_)) {
     Trace("Timer_2", "Step 2 (Snapshot)");
     state_.SnapshotDib = state_.VidPath + "StillShot.dib";
     try {
@@ -223,7 +267,6 @@ void Engine::Timer2_Timer() {
   Trace("Timer_2", "Step 4");
   try {
     kelvra_.StartCapture();
-    captureStarted_ = true;
     captureStartTime_ = clock_.SteadyNow();
     Note("recording started: " + kelvra_.CaptureFile());
   } catch (const platform::capture::CaptureError& error) {
@@ -239,11 +282,17 @@ void Engine::Timer2_Timer() {
     view_.Menu(menu::kSuspend).SetEnabled(false);
     state_.Recording = false;
     state_.StopPending = false;
+    NoteRecordingFailure(error.what());
     view_.SetPanelText(kPanelDeviation, "");
     view_.SetPanelText(kPanelState, IdleStateWord());
     view_.SetPanelText(kPanelStopIn, "");
-    view_.SetPanelText(kPanelMessage, "");
     view_.SetPanelText(kPanelMessage, message);
+    return;
+  }
+  state_.CaptureStarted = true;
+  if (!state_.RecordingFailure.empty()) {
+    state_.RecordingFailure.clear();
+    view_.SetPanelText(kPanelMessage, state_.RecordStartText);
   }
 }
 

@@ -30,6 +30,7 @@ inline constexpr const char* kPosLeft = "PosLeft";
 inline constexpr const char* kPosTop = "PosTop";
 inline constexpr const char* kPosWidth = "PosWidth";
 inline constexpr const char* kPosHeight = "PosHeight";
+inline constexpr const char* kMaxRecordSeconds = "MaxRecordSeconds";
 }  // namespace keys
 
 inline constexpr const char* kDefaultSmtpServer = "smtp.example.com";

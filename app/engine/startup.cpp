@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <climits>
 #include <cmath>
 #include <iostream>
@@ -26,6 +27,16 @@ std::int16_t StoredIndex(Settings& settings, const char* key, std::int16_t fallb
   return static_cast<std::int16_t>(StoredInt(settings, key, fallback, SHRT_MIN, SHRT_MAX));
 }
 
+// A stored placement that does not fit the screens would make a window of
+// any size the store says (gigabytes of backing store): keep it inside.
+Rect ClampedTo(const Rect& area, Rect rect) {
+  rect.width = std::clamp(rect.width, 0, std::max(area.width, 0));
+  rect.height = std::clamp(rect.height, 0, std::max(area.height, 0));
+  rect.left = std::clamp(rect.left, area.left, area.left + area.width - rect.width);
+  rect.top = std::clamp(rect.top, area.top, area.top + area.height - rect.height);
+  return rect;
+}
+
 std::string WithTrailingSlash(std::string folder) {
   if (!folder.empty() && folder.back() != '/') folder += '/';
   return folder;
@@ -41,7 +52,8 @@ void Engine::Form_Load() {
     state_.DebugMode = true;
     // Without a writable trace file the program still runs, untraced.
     if (!tracer_.Open(options_.traceFilePath))
-      std::cerr << "orvantix: cannot open the trace file " << options_.traceFilePath << '\n';
+      std::cerr << "orvantix: cannot open the trace file " << options_.traceFilePath << ": "
+                << tracer_.OpenError() << "; running untraced\n";
     Trace("Init", view_.Caption());
     view_.SetCaption(view_.Caption() + "  D E B U G");
   }
@@ -101,6 +113,7 @@ void Engine::Form_Load() {
   state_.EMail = settings_.Get(keys::kEMail, "");
   state_.SMTPServer = settings_.Get(keys::kSMTPServer, kDefaultSmtpServer);
   state_.LowSpace = StoredInt(settings_, keys::kLowSpace, 20);
+  state_.MaxRecordSeconds = StoredInt(settings_, keys::kMaxRecordSeconds, 600, 0);
   state_.RemotePW = settings_.Get(keys::kRemotePW, "");
   if (!state_.RemotePW.empty()) {
     state_.RemotePW = DecodePassword(state_.RemotePW);
@@ -134,7 +147,7 @@ void Engine::Form_Load() {
   placed.top = StoredInt(settings_, keys::kPosTop, 1000);
   placed.width = StoredInt(settings_, keys::kPosWidth, 7950, 0);
   placed.height = StoredInt(settings_, keys::kPosHeight, 5805, 0);
-  view_.SetWindowRect(placed);
+  view_.SetWindowRect(ClampedTo(view_.AvailableArea(), placed));
 
   if (switches_.Start && view_.Menu(menu::kStartStop).Enabled()) StartStop();
 }

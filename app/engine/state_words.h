@@ -27,6 +27,7 @@ inline constexpr const char* kWait = "Wait";
 inline constexpr const char* kCaptureStopped = "Recording ended: the capture stopped";
 inline constexpr const char* kRecordingFailed = "Recording failed: ";
 inline constexpr const char* kRemoteUnavailable = "Remote control unavailable";
+inline constexpr const char* kNoFramesWritten = "no frame was written";
 }  // namespace panel_text
 
 }  // namespace orvantix

@@ -14,9 +14,10 @@ class Tracer {
  public:
   explicit Tracer(const Clock& clock) : clock_(clock) {}
 
-  // Opens the file for appending; false when it cannot be opened, and then
-  // tracing stays off.
+  // Opens the file for appending; false when it cannot be opened or is not
+  // a regular file (OpenError says why), and then tracing stays off.
   bool Open(const std::string& path);
+  const std::string& OpenError() const { return openError_; }
   void Close();
   bool IsOpen() const { return file_ != nullptr; }
 
@@ -29,6 +30,7 @@ class Tracer {
   };
   const Clock& clock_;
   std::unique_ptr<std::FILE, FileCloser> file_;
+  std::string openError_;
 };
 
 // "KelvraDebug.dat" in TEMP, else TMPDIR, else /tmp.

@@ -104,6 +104,8 @@ class CaptureControl {
   virtual void StartCapture() = 0;  // throws CaptureError
   virtual void StopCapture() = 0;   // returns once the file is complete
   virtual bool IsCapturing() const = 0;
+  // Frames that went into the current or last capture file.
+  virtual std::uint64_t FramesCaptured() const = 0;
 
   virtual bool HasOverlay() const = 0;
   virtual void SetOverlay(bool on) = 0;

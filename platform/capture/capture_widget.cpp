@@ -16,6 +16,7 @@
 
 #include "platform/capture/audio_format_dialog.h"
 #include "platform/capture/audio_input.h"
+#include "platform/capture/avi_finisher.h"
 #include "platform/capture/bmp_writer.h"
 #include "platform/capture/compression_dialog.h"
 #include "platform/capture/driver_list.h"
@@ -314,6 +315,7 @@ void CaptureWidget::StartCapture() {
                                                     settings, audio);
     branch->Start();
     recording_ = std::move(branch);
+    lastFramesCaptured_ = 0;
   } catch (const std::exception& error) {
     if (created) ::unlink(captureFile_.c_str());
     throw CaptureError(kErrCapturePipeline,
@@ -321,6 +323,10 @@ void CaptureWidget::StartCapture() {
   }
   capturing_ = true;
   events_->PostStatus(kStatusCaptureStarted, "Capturing to " + captureFile_);
+}
+
+std::uint64_t CaptureWidget::FramesCaptured() const {
+  return recording_ ? recording_->FramesWritten() : lastFramesCaptured_;
 }
 
 void CaptureWidget::StopCapture() {
@@ -357,6 +363,7 @@ void CaptureWidget::FinishCapture(bool waitForFrame) {
   const bool complete =
       WaitProcessingEvents([this] { return recording_->Finished(); }, deadline) && !abortFinish_;
   const std::uint64_t frames = recording_->FramesWritten();
+  lastFramesCaptured_ = frames;
   recording_.reset();
   finishing_ = false;
   abortFinish_ = false;
@@ -504,7 +511,11 @@ void CaptureWidget::OnCaptureFailed(const std::string& text) {
     return;
   }
   capturing_ = false;
+  lastFramesCaptured_ = recording_ ? recording_->FramesWritten() : 0;
   recording_.reset();
+  // What was written must still play.
+  const std::int64_t frames = FinishPartialAvi(captureFile_);
+  lastFramesCaptured_ = frames < 0 ? 0 : static_cast<std::uint64_t>(frames);
   ApplyPendingChanges();
 }
 

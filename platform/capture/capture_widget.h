@@ -63,6 +63,7 @@ class CaptureWidget : public QWidget, public CaptureControl {
   void SetCaptureFile(const std::string& path) override { captureFile_ = path; }
   void StartCapture() override;
   void StopCapture() override;
+  std::uint64_t FramesCaptured() const override;
   bool IsCapturing() const override { return capturing_; }
 
   bool HasOverlay() const override { return false; }
@@ -111,6 +112,7 @@ class CaptureWidget : public QWidget, public CaptureControl {
   std::shared_ptr<SceneRenderer> scene_;
   std::unique_ptr<PreviewPipeline> session_;
   std::unique_ptr<RecordingBranch> recording_;
+  std::uint64_t lastFramesCaptured_ = 0;  // of the capture that ended last
   struct LastFrame;
   std::unique_ptr<LastFrame> lastFrame_;  // the newest frame, for painting and stills
   std::atomic<bool> samplePending_{false};

@@ -9,6 +9,7 @@
 #include <csignal>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <regex>
 #include <sstream>
 #include <thread>
@@ -93,6 +94,139 @@ TEST(WatchEndToEnd, ScriptedMotionRecordsOneLoggedAvi) {
         " - Stream_Callback - Begin\r\n", " - Frame_Callback - End\r\n", " - Stop - Step 3\r\n",
         " - End - Unload completed\r\n"})
     EXPECT_NE(trace.find(line), std::string::npos) << line;
+}
+
+// A program of its own folders, offscreen, on the virtual camera.
+class Watch {
+ public:
+  explicit Watch(const std::string& scene = "scene") {
+    for (const fs::path& p : {config / "Orvantix", data, videos, temp}) fs::create_directories(p);
+    env_ = QProcessEnvironment::systemEnvironment();
+    env_.insert("QT_QPA_PLATFORM", "offscreen");
+    env_.insert("ORVANTIX_VIRTUAL_CAMERA", QString::fromStdString(scene));
+    env_.insert("XDG_CONFIG_HOME", QString::fromStdString(config.string()));
+    env_.insert("XDG_DATA_HOME", QString::fromStdString(data.string()));
+    env_.insert("TEMP", QString::fromStdString(temp.string()));
+    env_.insert("LC_ALL", "C");
+    env_.insert("ORVANTIX_DATA_DIR", ORVANTA_SOURCE_DIR "/data");
+  }
+  void Settings(const std::string& lines) {
+    WriteFile(config / "Orvantix" / "Orvantix.ini",
+              "[CONFIG]\nVidPath=" + videos.string() + "/\n" + lines);
+  }
+  void Start(QProcess& program, const QStringList& arguments) {
+    program.setProcessEnvironment(env_);
+    program.start(ORVANTA_BINARY_DIR "/app/orvantix", arguments);
+    ASSERT_TRUE(program.waitForStarted(10000));
+  }
+  // Waits until `done` holds or the program ends; false on the deadline.
+  static bool WaitFor(QProcess& program, const std::function<bool()>& done,
+                      std::chrono::seconds limit) {
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    while (std::chrono::steady_clock::now() < deadline) {
+      if (done()) return true;
+      if (program.state() != QProcess::Running) return done();
+      program.waitForReadyRead(100);
+    }
+    return false;
+  }
+  static void Signal(QProcess& program, int signal) {
+    ::kill(static_cast<pid_t>(program.processId()), signal);
+  }
+
+  TempFolder home;
+  fs::path config = home.Path() / "config";
+  fs::path data = home.Path() / "data";
+  fs::path videos = home.Path() / "videos";
+  fs::path temp = home.Path() / "tmp";
+
+ private:
+  QProcessEnvironment env_;
+};
+
+TEST(WatchEndToEnd, MissingStoredCameraStillLetsASignalEndTheProgram) {
+  Watch watch;
+  watch.Settings("Camera=9\n");  // driver 7: there is none
+  QProcess program;
+  watch.Start(program, {"/START"});
+  std::string said;
+  ASSERT_TRUE(Watch::WaitFor(
+      program,
+      [&] {
+        said += program.readAllStandardError().toStdString();
+        return said.find("The selected video device is currently not available.") !=
+               std::string::npos;
+      },
+      20s))
+      << said;
+  std::this_thread::sleep_for(500ms);  // start-up goes on after the box
+  ASSERT_EQ(program.state(), QProcess::Running);
+  Watch::Signal(program, SIGTERM);
+  ASSERT_TRUE(program.waitForFinished(15000));
+  EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
+  EXPECT_EQ(program.exitCode(), 0);
+  EXPECT_NE(ReadFile(watch.config / "Orvantix" / "Orvantix.ini").find("PosLeft=1000"),
+            std::string::npos);
+}
+
+TEST(WatchEndToEnd, HangUpFinishesAndLogsTheRunningRecording) {
+  Watch watch("scene:1,60");
+  watch.Settings("RecStop=1\nTimeType=1\nNewBase=7\n");
+  QProcess program;
+  watch.Start(program, {"/START"});
+  auto recordingSize = [&] {
+    for (const auto& entry : fs::directory_iterator(watch.videos))
+      if (entry.path().extension() == ".avi") return static_cast<std::int64_t>(entry.file_size());
+    return std::int64_t{-1};
+  };
+  ASSERT_TRUE(Watch::WaitFor(
+      program, [&] { return recordingSize() > 100000; }, 40s));
+  Watch::Signal(program, SIGHUP);
+  ASSERT_TRUE(program.waitForFinished(15000));
+  EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
+
+  std::vector<fs::path> recordings;
+  for (const auto& entry : fs::directory_iterator(watch.videos))
+    if (entry.path().extension() == ".avi") recordings.push_back(entry.path());
+  ASSERT_EQ(recordings.size(), 1u);
+  const MediaInfo info = Discover(recordings[0]);
+  EXPECT_TRUE(info.ok) << info.raw;
+  EXPECT_GT(info.seconds, 0.0) << info.raw;
+  EXPECT_NE(ReadFile(watch.data / "Orvantix" / "kelvralog.html").find(recordings[0].filename()),
+            std::string::npos);
+}
+
+TEST(WatchEndToEnd, OneProgramPerSettingsFolder) {
+  Watch first;
+  first.Settings("");
+  QProcess running;
+  first.Start(running, {});
+  ASSERT_TRUE(Watch::WaitFor(
+      running, [&] { return fs::exists(first.config / "Orvantix" / "Orvantix.lock"); }, 20s));
+  std::this_thread::sleep_for(500ms);
+
+  QProcess second;
+  first.Start(second, {});
+  ASSERT_TRUE(second.waitForFinished(15000));
+  EXPECT_EQ(second.exitStatus(), QProcess::NormalExit);
+  EXPECT_NE(second.exitCode(), 0);
+  EXPECT_NE(second.readAllStandardError().toStdString().find(
+                "Orvanta is already running with the settings in " +
+                (first.config / "Orvantix").string()),
+            std::string::npos);
+
+  // Another camera, with settings of its own, runs beside it.
+  Watch other;
+  other.Settings("");
+  QProcess beside;
+  other.Start(beside, {});
+  EXPECT_FALSE(beside.waitForFinished(3000));
+  for (QProcess* program : {&running, &beside}) {
+    EXPECT_EQ(program->state(), QProcess::Running);
+    Watch::Signal(*program, SIGTERM);
+    EXPECT_TRUE(program->waitForFinished(15000));
+    EXPECT_EQ(program->exitCode(), 0);
+  }
 }
 
 }  // namespace

@@ -163,6 +163,58 @@ TEST_F(RecordingCycleTest, FixedRuleEndsAfterRecordSecondsAndWaitsForCalm) {
   EXPECT_EQ(Panel(2), "RECORDING");
 }
 
+// The scene changes for good during a recording: every frame stays above
+// the threshold against the old base.
+class MaxRecordTest : public RecordingCycleTest {
+ protected:
+  MaxRecordTest() { h.store.SaveSetting("Orvantix", "CONFIG", "MaxRecordSeconds", "60"); }
+};
+
+TEST_F(MaxRecordTest, LastingChangeEndsTheRecordingAndBecomesTheBase) {
+  struct Case {
+    std::int16_t timeType;
+    std::int16_t recIndex;  // 6 = 5 minutes, longer than the limit
+  };
+  EnableMail();
+  E().SetMailer(&mailer);
+  for (const Case c : {Case{1, 1}, Case{2, 6}}) {
+    SCOPED_TRACE(c.timeType);
+    M().mnuTimeType_Click(c.timeType);
+    M().mnuRec_Click(c.recIndex);
+    mailer.startTimes.clear();
+    const std::size_t rowsBefore = LogRows().size();
+    const int startsBefore = CapturesStarted();
+    Restart();
+    Run(milliseconds(200), kMotion);
+    Tick2();
+    ASSERT_TRUE(h.kelvra.capturing);
+    const std::int64_t started = elapsedMs_;
+    while (h.kelvra.capturing && elapsedMs_ - started < 700000) Run(milliseconds(50), kMotion);
+    const std::int64_t recorded = elapsedMs_ - started;
+    EXPECT_GE(recorded, 59750);
+    EXPECT_LE(recorded, 60500);
+    EXPECT_EQ(LogRows().size(), rowsBefore + 1);
+    EXPECT_NE(LogRows().back().find(">Play</A>"), std::string::npos);
+    ASSERT_EQ(mailer.startTimes.size(), 1u);
+    E().MailFinished(true, "");
+
+    // The changed scene is the new base: it starts nothing more.
+    Run(seconds(30), kMotion);
+    EXPECT_EQ(S().BaseSize, kMotion);
+    EXPECT_EQ(CapturesStarted(), startsBefore + 1);
+    EXPECT_EQ(Panel(2), "STANDBY");
+  }
+}
+
+TEST_F(RecordingCycleTest, NoLimitWhenMaxRecordSecondsIsZero) {
+  S().MaxRecordSeconds = 0;
+  SwitchOn();
+  StartRecording();
+  Run(seconds(700), kMotion);
+  EXPECT_TRUE(h.kelvra.capturing);
+  EXPECT_EQ(Panel(2), "RECORDING");
+}
+
 TEST_F(RecordingCycleTest, SuspendFromTheMenuEndsAndLogsWithoutMail) {
   EnableMail();
   E().SetMailer(&mailer);
@@ -221,19 +273,20 @@ TEST_F(RecordingCycleTest, MailAfterTheCountdownThenBackByItsOutcome) {
   }
 }
 
-TEST_F(RecordingCycleTest, WithoutAMailerTheMailFailsAtOnce) {
+TEST_F(RecordingCycleTest, WithoutAMailerNoSnapshotAndNoMailRow) {
   EnableMail();
   SwitchOn();
   StartRecording();
+  EXPECT_TRUE(h.kelvra.stills.empty());
+  EXPECT_FALSE(std::filesystem::exists(h.VidPath() + "StillShot.dib"));
   Frame(kCalm);
   RunOutCountdown();
   EXPECT_EQ(Panel(2), "STANDBY");
   EXPECT_FALSE(S().Mailing);
   EXPECT_TRUE(h.form.timer1.enabled);
   const auto rows = LogRows();
-  ASSERT_EQ(rows.size(), 2u);
-  EXPECT_NE(rows[1].find("Error sending mail: notification mail is not available"),
-            std::string::npos);
+  ASSERT_EQ(rows.size(), 1u);
+  EXPECT_NE(rows[0].find(">Play</A>"), std::string::npos);
 }
 
 TEST_F(RecordingCycleTest, MailConditionsDecideSnapshotAndMail) {
@@ -293,6 +346,7 @@ TEST_F(NoMailTest, NoSnapshotAndNoMailWhateverNotifySays) {
 
 TEST_F(RecordingCycleTest, FailedSnapshotLeavesNoOldPictureAndStillRecords) {
   EnableMail();
+  E().SetMailer(&mailer);
   const std::filesystem::path old = h.VidPath() + "StillShot.dib";
   std::ofstream(old) << "an earlier recording's frame";
   h.kelvra.failSaveFrameDib = true;
@@ -370,8 +424,111 @@ TEST_F(RecordingCycleTest, CaptureThatCannotStartLeavesAConsistentStandby) {
   EXPECT_TRUE(LogRows().empty());
 
   h.kelvra.failStartCapture = false;
+  h.clock.Advance(seconds(10));
   StartRecording();
   EXPECT_EQ(Panel(2), "RECORDING");
+}
+
+TEST_F(RecordingCycleTest, FailedStartIsRetriedEveryTenSecondsAndStaysInView) {
+  h.kelvra.failStartCapture = true;
+  SwitchOn();
+  for (int step = 0; step < 100; ++step) {  // 25 s of motion
+    Run(milliseconds(250), kMotion);
+    if (CapturesStarted() > 0) {
+      EXPECT_EQ(Panel(5).rfind("Recording failed: cannot create ", 0), 0u) << Panel(5);
+    }
+  }
+  EXPECT_EQ(CapturesStarted(), 3);  // at 0, 10 and 20 s
+  EXPECT_TRUE(LogRows().empty());
+
+  h.kelvra.failStartCapture = false;
+  Run(seconds(10), kMotion);
+  EXPECT_EQ(CapturesStarted(), 4);
+  EXPECT_TRUE(h.kelvra.capturing);
+  EXPECT_EQ(Panel(5), S().RecordStartText);
+  EXPECT_EQ(Panel(2), "RECORDING");
+}
+
+TEST_F(RecordingCycleTest, CaptureThatFailsWritingIsLoggedByWhatItLeft) {
+  struct Case {
+    const char* name;
+    std::uint64_t frames;
+    const char* contents;  // of the file the capture left
+    bool kept;
+  };
+  const Case cases[] = {
+      {"no frames", 0, "", false},
+      {"frames encoded, none on disk", 5, "", false},
+      {"part of a file", 12, "RIFF....AVI LIST", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Restart();
+    S().RecordingFailure.clear();
+    const std::size_t rowsBefore = LogRows().size();
+    StartRecording();
+    const std::string file = S().OutFile;
+    std::ofstream(file, std::ios::binary) << c.contents;
+    h.kelvra.FailWriting("No space left on device", c.frames);
+    Frame(kMotion);  // before the tick that notices: it must not start anew
+    EXPECT_EQ(S().OutFile, file);
+    Tick1();
+    EXPECT_EQ(Panel(2), "STANDBY");
+    EXPECT_EQ(Panel(5), "Recording failed: No space left on device");
+    EXPECT_EQ(std::filesystem::exists(file), c.kept);
+    const auto rows = LogRows();
+    ASSERT_EQ(rows.size(), rowsBefore + 1);
+    if (c.kept) {
+      EXPECT_NE(rows.back().find(">Play</A>"), std::string::npos) << rows.back();
+    } else {
+      EXPECT_EQ(rows.back().find("Play"), std::string::npos) << rows.back();
+      EXPECT_NE(rows.back().find("Recording failed: No space left on device"), std::string::npos)
+          << rows.back();
+    }
+
+    // No new start for ten seconds, the reason staying in view.
+    const int starts = CapturesStarted();
+    Run(milliseconds(9750), kMotion);
+    EXPECT_EQ(CapturesStarted(), starts);
+    EXPECT_EQ(Panel(5), "Recording failed: No space left on device");
+    Run(milliseconds(500), kMotion);
+    EXPECT_EQ(CapturesStarted(), starts + 1);
+  }
+}
+
+TEST_F(RecordingCycleTest, WriteFailureReportedWhileTheRecordingEndsHoldsBackTheNextStart) {
+  SwitchOn();
+  StartRecording();
+  Frame(kMotion);
+  bool reported = false;
+  E().SetPumpMessages([&] {
+    // The failure's report was still queued when the capture stopped.
+    if (h.kelvra.capturing || reported) return;
+    reported = true;
+    E().StatusCallback(platform::capture::kStatusCaptureError, "disk full");
+  });
+  h.kelvra.capturing = false;
+  Tick1();
+  EXPECT_EQ(Panel(5), "Recording failed: disk full");
+  const int starts = CapturesStarted();
+  Run(seconds(5), kMotion);
+  EXPECT_EQ(CapturesStarted(), starts);
+}
+
+TEST_F(RecordingCycleTest, TakenFileNameGetsANumber) {
+  SwitchOn();
+  std::vector<std::string> names;
+  for (int i = 0; i < 3; ++i) {  // all within one second
+    StartRecording();
+    names.push_back(S().OutFile);
+    std::ofstream(S().OutFile) << "recorded";
+    M().mnuSuspend_Click();
+  }
+  const std::string stem = names[0].substr(0, names[0].size() - 4);
+  EXPECT_EQ(names, (std::vector<std::string>{stem + ".avi", stem + "-1.avi", stem + "-2.avi"}));
+  const auto rows = LogRows();
+  ASSERT_EQ(rows.size(), 3u);
+  for (std::size_t i = 0; i < 3; ++i) EXPECT_NE(rows[i].find(names[i]), std::string::npos);
 }
 
 TEST_F(RecordingCycleTest, CaptureThatEndedByItselfEndsTheRecording) {
@@ -648,6 +805,7 @@ TEST_F(TracedCycleTest, OneRecordingTracesEveryStepInOrder) {
 
 TEST_F(TracedCycleTest, FailuresAreTraced) {
   EnableMail();
+  E().SetMailer(&mailer);
   h.kelvra.failSaveFrameDib = true;
   h.kelvra.failStartCapture = true;
   SwitchOn();

@@ -1,9 +1,13 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
 
 #include "app/engine/password.h"
+#include "platform/system/unique_fd.h"
 #include "tests/fakes/engine_harness.h"
 
 namespace orvantix::tests {
@@ -59,6 +63,29 @@ TEST_F(StartupTest, FirstRunWithEmptyStoreUsesTheDefaults) {
       {"PosTop", "1000"},   {"PosWidth", "7950"}, {"PosHeight", "5805"},
   };
   for (const auto& [key, value] : stored) EXPECT_EQ(h.store.Value(key), value) << key;
+}
+
+TEST_F(StartupTest, StoredIndexWithoutAnEntryKeepsTheBuiltInTimes) {
+  h.store.SaveSetting("Orvantix", "CONFIG", "RecStop", "9");
+  h.store.SaveSetting("Orvantix", "CONFIG", "NewBase", "0");
+  const EngineState& s = Load().State();
+  EXPECT_EQ(s.RecordSeconds, 30);
+  EXPECT_EQ(s.RefreshSeconds, 60);
+  EXPECT_TRUE(h.form.CheckedEntries("mnuRec").empty());
+  EXPECT_TRUE(h.form.CheckedEntries("mnuRefresh").empty());
+}
+
+TEST_F(StartupTest, MaxRecordSecondsIsReadWithItsDefault) {
+  const std::pair<const char*, std::int32_t> cases[] = {
+      {nullptr, 600}, {"90", 90}, {"0", 0}, {"-5", 600}, {"long", 600}, {"1e12", 600},
+  };
+  for (const auto& [stored, expected] : cases) {
+    SCOPED_TRACE(stored ? stored : "unset");
+    h.store = MemorySettings();
+    if (stored) h.store.SaveSetting("Orvantix", "CONFIG", "maxrecordseconds", stored);
+    h.form = FakeForm();
+    EXPECT_EQ(Load().State().MaxRecordSeconds, expected);
+  }
 }
 
 TEST_F(StartupTest, WritesTheFixedCaptureOptionsAndFrameRate) {
@@ -249,6 +276,42 @@ TEST_F(StartupTest, MessageHookSpansStartUpToShutdown) {
             (std::vector<std::string>{"hook log=1 left=5", "unhook stored=1000 statistics=1"}));
 }
 
+TEST_F(StartupTest, StoredPlacementIsKeptOnTheScreenAndStoredSo) {
+  struct Case {
+    Rect stored;
+    Rect placed;
+  };
+  // The screen's free area: 1920 x 1040 pixels below a 40-pixel panel.
+  const Rect area{0, 600, 28800, 15600};
+  const Case cases[] = {
+      {{1000, 1000, 7950, 5805}, {1000, 1000, 7950, 5805}},
+      {{1000, 1000, 7950, 15000000}, {1000, 600, 7950, 15600}},
+      {{1000, 1000, 2000000000, 5805}, {0, 1000, 28800, 5805}},
+      {{-90000, 99999, 7950, 5805}, {0, 10395, 7950, 5805}},
+      {{27000, 1000, 7950, 5805}, {20850, 1000, 7950, 5805}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.stored.left) + "," + std::to_string(c.stored.top) + " " +
+                 std::to_string(c.stored.width) + "x" + std::to_string(c.stored.height));
+    const std::pair<const char*, int> keys[] = {{"PosLeft", c.stored.left},
+                                                {"PosTop", c.stored.top},
+                                                {"PosWidth", c.stored.width},
+                                                {"PosHeight", c.stored.height}};
+    for (const auto& [key, value] : keys)
+      h.store.SaveSetting("Orvantix", "CONFIG", key, std::to_string(value));
+    h.form = FakeForm();
+    h.form.available = area;
+    Load();
+    EXPECT_EQ(h.form.window.left, c.placed.left);
+    EXPECT_EQ(h.form.window.top, c.placed.top);
+    EXPECT_EQ(h.form.window.width, c.placed.width);
+    EXPECT_EQ(h.form.window.height, c.placed.height);
+    h.engine->Form_Unload();
+    EXPECT_EQ(h.store.Value("PosTop"), std::to_string(c.placed.top));
+    EXPECT_EQ(h.store.Value("PosHeight"), std::to_string(c.placed.height));
+  }
+}
+
 TEST_F(StartupTest, StartSwitchArmsTheWatch) {
   Load("/start");
   EXPECT_TRUE(h.engine->State().Armed);
@@ -341,6 +404,32 @@ TEST_F(TraceFileTest, UnwritableTraceFileLeavesTheProgramRunning) {
   e.Form_Load();
   EXPECT_EQ(h.form.PanelText(2), "OFF");
   e.Form_Unload();
+}
+
+TEST_F(TraceFileTest, TracePathThatIsNoRegularFileIsRefusedAtOnce) {
+  const std::filesystem::path fifo = h.folder.Path() / "fifo";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  // A reader, so that even a blocking open would not hang this test.
+  platform::system::UniqueFd reader(::open(fifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+  ASSERT_TRUE(reader.IsOpen());
+  const std::filesystem::path folder = h.folder.Path() / "folder";
+  std::filesystem::create_directory(folder);
+  for (const auto& path : {fifo, folder}) {
+    SCOPED_TRACE(path);
+    EngineOptions options;
+    options.traceFilePath = path.string();
+    h.form = FakeForm();
+    Engine e(h.form, h.kelvra, h.store, h.clock, h.system, h.log, Switches::Parse("/DEBUG"),
+             options);
+    testing::internal::CaptureStderr();
+    e.Form_Load();
+    const std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_NE(said.find("cannot open the trace file " + path.string()), std::string::npos) << said;
+    EXPECT_EQ(h.form.PanelText(2), "OFF");
+    e.Form_Unload();
+  }
+  char byte = 0;
+  EXPECT_LE(::read(reader.Get(), &byte, 1), 0);  // nothing was written into the FIFO
 }
 
 }  // namespace

@@ -38,6 +38,13 @@ void FakeCapture::StartCapture() {
   if (failStartCapture)
     throw CaptureError(platform::capture::kErrCaptureFile, "cannot create " + captureFile);
   capturing = true;
+  framesCaptured = 1;
+}
+
+void FakeCapture::FailWriting(const std::string& reason, std::uint64_t frames) {
+  capturing = false;
+  framesCaptured = frames;
+  if (sink) sink->StatusCallback(platform::capture::kStatusCaptureError, reason);
 }
 
 void FakeCapture::StopCapture() {

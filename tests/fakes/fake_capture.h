@@ -25,12 +25,16 @@ class FakeCapture : public platform::capture::CaptureControl {
   std::int32_t frameRate = 0;
   std::string captureFile;
   bool capturing = false;
+  // The real control's stop waits for a first frame, so a capture has one.
+  std::uint64_t framesCaptured = 0;
   bool overlay = false;
   bool preview = true;
   platform::capture::CaptureEvents* sink = nullptr;
 
   // Delivers a preview frame (and a stream frame while capturing).
   void DeliverFrame(std::vector<std::uint8_t>& bytes);
+  // The capture ends by itself after `frames` frames, as on a full disk.
+  void FailWriting(const std::string& reason, std::uint64_t frames);
 
   void SetEventSink(platform::capture::CaptureEvents* s) override { sink = s; }
   std::string DriverName(int index) override;
@@ -53,6 +57,7 @@ class FakeCapture : public platform::capture::CaptureControl {
   void StartCapture() override;
   void StopCapture() override;
   bool IsCapturing() const override { return capturing; }
+  std::uint64_t FramesCaptured() const override { return framesCaptured; }
   bool HasOverlay() const override { return hasOverlay; }
   void SetOverlay(bool on) override;
   void SetPreview(bool on) override;

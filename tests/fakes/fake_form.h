@@ -52,6 +52,7 @@ class FakeForm : public FormView {
   std::vector<std::pair<std::string, MsgBoxStyle>> messages;
   Rect window{0, 0, 7950, 5805};
   bool minimized = false;
+  Rect available{0, 0, 1920 * 15, 1080 * 15};
   Rect picFrame{0, 0, 7470, 4800};
   Rect kelvra{120, 120, 7230, 4560};
   bool statisticsLoaded = false;
@@ -77,6 +78,7 @@ class FakeForm : public FormView {
   Rect WindowRect() const override { return window; }
   void SetWindowRect(const Rect& rect) override;
   bool IsMinimized() const override { return minimized; }
+  Rect AvailableArea() const override { return available; }
   Rect PicFrameRect() const override { return picFrame; }
   void SetPicFrameSize(int width, int height) override;
   Rect KelvraRect() const override { return kelvra; }

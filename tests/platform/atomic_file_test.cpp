@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "tests/support/temp_folder.h"
+#include "tests/support/unprivileged.h"
 
 namespace platform::system {
 namespace {
@@ -205,14 +206,15 @@ TEST(AtomicFileTest, AFailureChangesNothingOnDisk) {
 }
 
 TEST(AtomicFileTest, ReadOnlyFolderLeavesTheOldFileIntact) {
-  if (::geteuid() == 0) GTEST_SKIP() << "root ignores folder permissions";
   TempFolder temp;
   const fs::path file = temp.Path() / "Orvantix" / "Orvantix.ini";
   WriteText(file, "[CONFIG]\nCamera=2\n");
-  ::chmod(file.parent_path().c_str(), 0500);
-  const std::error_code error = WriteFileAtomically(file, "[CONFIG]\nCamera=3\n", 0600);
-  ::chmod(file.parent_path().c_str(), 0700);
-  EXPECT_TRUE(error);
+  testsupport::RunUnprivileged(temp.Path(), [&] {
+    ::chmod(file.parent_path().c_str(), 0500);
+    const std::error_code error = WriteFileAtomically(file, "[CONFIG]\nCamera=3\n", 0600);
+    ::chmod(file.parent_path().c_str(), 0700);
+    EXPECT_TRUE(error);
+  });
   EXPECT_EQ(ReadText(file), "[CONFIG]\nCamera=2\n");
   EXPECT_EQ(FolderEntries(file.parent_path()), std::vector<std::string>{"Orvantix.ini"});
 }

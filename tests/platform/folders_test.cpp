@@ -10,6 +10,7 @@
 
 #include "tests/support/scoped_env.h"
 #include "tests/support/temp_folder.h"
+#include "tests/support/unprivileged.h"
 
 namespace platform::system {
 namespace {
@@ -92,11 +93,12 @@ TEST_F(DefaultVideoFolderTest, FolderNamedInUserDirs) {
 }
 
 TEST_F(DefaultVideoFolderTest, HomeWhenTheVideosFolderIsReadOnly) {
-  if (::geteuid() == 0) GTEST_SKIP() << "root may write anywhere";
   fs::create_directory(home / "Videos");
-  ::chmod((home / "Videos").c_str(), 0500);
-  EXPECT_EQ(DefaultVideoFolder(), home.string() + "/");
-  ::chmod((home / "Videos").c_str(), 0700);
+  testsupport::RunUnprivileged(temp.Path(), [&] {
+    ::chmod((home / "Videos").c_str(), 0500);
+    EXPECT_EQ(DefaultVideoFolder(), home.string() + "/");
+    ::chmod((home / "Videos").c_str(), 0700);
+  });
 }
 
 TEST_F(DefaultVideoFolderTest, ResultIsAWritableFolderEndingWithSlash) {

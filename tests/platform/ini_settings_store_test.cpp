@@ -12,6 +12,7 @@
 
 #include "tests/support/scoped_env.h"
 #include "tests/support/temp_folder.h"
+#include "tests/support/unprivileged.h"
 
 namespace platform::settings {
 namespace {
@@ -169,14 +170,15 @@ TEST_F(IniSettingsStoreTest, FolderThatCannotBeCreatedReportsAndKeepsTheValue) {
 }
 
 TEST_F(IniSettingsStoreTest, UnreadableFileIsNeverWrittenOver) {
-  if (::geteuid() == 0) GTEST_SKIP() << "root reads any file";
   WriteText(file, "[Other]\nPrecious=1\n");
-  ::chmod(file.c_str(), 0);
-  IniSettingsStore store(file);
-  store.SaveSetting(kApp, kSection, "Camera", "3");
-  ::chmod(file.c_str(), 0600);
-  EXPECT_TRUE(store.LastWriteError());
-  EXPECT_EQ(store.GetSetting(kApp, kSection, "Camera", ""), "3");
+  testsupport::RunUnprivileged(temp.Path(), [&] {
+    ::chmod(file.c_str(), 0);
+    IniSettingsStore store(file);
+    store.SaveSetting(kApp, kSection, "Camera", "3");
+    ::chmod(file.c_str(), 0600);
+    EXPECT_TRUE(store.LastWriteError());
+    EXPECT_EQ(store.GetSetting(kApp, kSection, "Camera", ""), "3");
+  });
   EXPECT_EQ(ReadText(file), "[Other]\nPrecious=1\n");
 }
 

@@ -12,6 +12,7 @@
 #include <iterator>
 
 #include "tests/fakes/engine_harness.h"
+#include "tests/support/unprivileged.h"
 
 namespace orvantix::tests {
 namespace {
@@ -197,20 +198,22 @@ TEST_F(ActivityLogTest, FailedReplaceLeavesNoTemporaryFile) {
 }
 
 TEST_F(ActivityLogTest, UnwritableFolderKeepsTheOldLog) {
-  if (geteuid() == 0) GTEST_SKIP() << "root writes into read-only folders";
   WriteLog(kPage);
-  fs::permissions(folder.Path(), fs::perms::owner_read | fs::perms::owner_exec);
-  AddRecording("one");
-  fs::permissions(folder.Path(), fs::perms::owner_all);
+  testsupport::RunUnprivileged(folder.Path(), [&] {
+    fs::permissions(folder.Path(), fs::perms::owner_read | fs::perms::owner_exec);
+    AddRecording("one");
+    fs::permissions(folder.Path(), fs::perms::owner_all);
+  });
   EXPECT_EQ(ReadLog(), kPage);
 }
 
 TEST_F(ActivityLogTest, WriteProtectedLogIsLeftAlone) {
-  if (geteuid() == 0) GTEST_SKIP() << "root writes to write-protected files";
   WriteLog(kPage);
-  fs::permissions(log.LogPath(), fs::perms::owner_read);
-  AddRecording("one");
-  log.Clear();
+  testsupport::RunUnprivileged(folder.Path(), [&] {
+    fs::permissions(log.LogPath(), fs::perms::owner_read);
+    AddRecording("one");
+    log.Clear();
+  });
   EXPECT_EQ(ReadLog(), kPage);
 }
 

@@ -3,15 +3,17 @@
 #include <QActionGroup>
 #include <QCloseEvent>
 #include <QDialog>
+#include <QGuiApplication>
 #include <QMenu>
 #include <QMenuBar>
-#include <QMessageBox>
+#include <QScreen>
 #include <QStatusBar>
 #include <iostream>
 #include <stdexcept>
 
 #include "app/engine/state_words.h"
 #include "app/ui/forms/about_form.h"
+#include "app/ui/forms/message_box.h"
 #include "app/ui/forms/timer_form.h"
 #include "platform/window/message_pump.h"
 
@@ -240,15 +242,18 @@ int Form1::MenuArrayUBound(const std::string& name) const {
 }
 
 MsgBoxResult Form1::MessageBox(const std::string& text, MsgBoxStyle style) {
-  const QString title = Engine::kTitle;
-  const QString body = QString::fromStdString(text);
-  if (style == MsgBoxStyle::kQuestionYesNo) {
-    const auto answer =
-        QMessageBox::question(this, title, body, QMessageBox::Yes | QMessageBox::No);
-    return answer == QMessageBox::Yes ? MsgBoxResult::kYes : MsgBoxResult::kNo;
+  return ShowMessageBox(this, text, style);
+}
+
+Rect Form1::AvailableArea() const {
+  // Offscreen no screen bounds the window; this bound keeps its backing
+  // store within reason.
+  QRect area(0, 0, 3840, 2160);
+  if (!NobodyCanAnswer()) {
+    if (const QScreen* display = screen() ? screen() : QGuiApplication::primaryScreen())
+      area = display->availableVirtualGeometry();
   }
-  QMessageBox::critical(this, title, body, QMessageBox::Ok);
-  return MsgBoxResult::kOk;
+  return Rect{ToTwips(area.x()), ToTwips(area.y()), ToTwips(area.width()), ToTwips(area.height())};
 }
 
 Rect Form1::WindowRect() const {

@@ -1,9 +1,12 @@
-// Turns SIGTERM and SIGINT into a normal close of a window, so a watch
-// started by a service manager ends through its usual unload.
+// Turns SIGTERM, SIGINT and SIGHUP into a normal close of a window, so a
+// watch started by a service manager or from a terminal ends through its
+// usual unload. Open message boxes and modal dialogs are closed first:
+// their own event loops would otherwise hold the close back.
 #pragma once
 
 #include <QObject>
 #include <QSocketNotifier>
+#include <array>
 #include <csignal>
 #include <memory>
 
@@ -20,15 +23,19 @@ class SignalCloser final : public QObject {
   explicit SignalCloser(QWidget& window);
   ~SignalCloser() override;
 
+  // A signal came. Before the window is shown, its owner closes it.
+  bool Requested() const { return requested_; }
+
  private:
   void OnSignal();
+  static void CloseModalWindows();
 
   QWidget& window_;
   platform::system::UniqueFd writeEnd_;  // the signal handler's side
   platform::system::UniqueFd readEnd_;
   std::unique_ptr<QSocketNotifier> notifier_;
-  struct sigaction previousTerm_ {};
-  struct sigaction previousInt_ {};
+  std::array<struct sigaction, 3> previous_{};
+  bool requested_ = false;
 };
 
 }  // namespace orvantix
