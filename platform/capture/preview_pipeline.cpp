@@ -176,8 +176,13 @@ GstBusSyncReply PreviewPipeline::OnBusMessage(GstBus*, GstMessage* message, gpoi
     default:
       break;
   }
+  // A dropped message is ours to release: it holds its source element, so a
+  // leak here keeps every finished capture branch alive. A forwarded one
+  // hands the bus's reference on.
   if (forward && self->callbacks_.message) {
-    self->callbacks_.message(MessagePtr(gst_message_ref(message)), std::move(branch));
+    self->callbacks_.message(MessagePtr(message), std::move(branch));
+  } else {
+    gst_message_unref(message);
   }
   return GST_BUS_DROP;
 }

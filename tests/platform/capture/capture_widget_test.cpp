@@ -448,6 +448,39 @@ TEST_F(CaptureWidgetTest, FormatDialogChangesTheFrameSize) {
   EXPECT_EQ(events_.frames.back().height, 240);
 }
 
+// The program connects the camera first and sets the stored rate after it;
+// every rate must then give frames at that rate, from the scene as from a
+// clip (raw and compressed).
+TEST_F(CaptureWidgetTest, EveryRateSetAfterConnectingDeliversFramesAtThatRate) {
+  const std::string jpegClip = File("rates-jpeg.avi");
+  const std::string rawClip = File("rates-raw.avi");
+  ASSERT_TRUE(capture_test::MakeClip(jpegClip, 50, 320, 240, 25));
+  ASSERT_TRUE(capture_test::MakeClip(rawClip, 50, 320, 240, 25, false));
+  for (const std::string& camera : {std::string("scene"), jpegClip, rawClip}) {
+    for (int fps = 1; fps <= 25; ++fps) {
+      SCOPED_TRACE(camera + " at " + std::to_string(fps) + " fps");
+      widget_.reset();
+      events_.frames.clear();
+      ScopedEnv env(kVirtualCameraVariable, camera.c_str());
+      ScopedEnv envSize(kVirtualCameraSizeVariable, "160x120");
+      widget_ = std::make_unique<CaptureWidget>();
+      widget_->SetEventSink(&events_);
+      widget_->SetDriverIndex(VirtualIndex(*widget_));
+      widget_->SetFrameRate(fps);
+      events_.frames.clear();
+      const auto interval = std::chrono::milliseconds(1000 / fps);
+      ASSERT_TRUE(WaitFrames(4, 4 * interval + 3s)) << "the stream stalled";
+      std::vector<std::uint32_t> gaps;
+      for (std::size_t i = 1; i < events_.frames.size(); ++i) {
+        gaps.push_back(events_.frames[i].timeMs - events_.frames[i - 1].timeMs);
+      }
+      std::sort(gaps.begin(), gaps.end());
+      const double gap = gaps[gaps.size() / 2];
+      EXPECT_NEAR(gap, 1000.0 / fps, 1000.0 / fps * 0.15 + 2);
+    }
+  }
+}
+
 // A running AVI keeps its size and rate; changes wait for its end.
 TEST_F(CaptureWidgetTest, FormatAndRateChangesWaitForTheCaptureEnd) {
   Open("scene", "320x240", 25);
