@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -27,20 +28,21 @@ TEST(PreviewPipelineTest, BusMessagesAreReleasedOnceWhetherDroppedOrForwarded) {
   ASSERT_EQ(GST_OBJECT_REFCOUNT_VALUE(source.get()), 1);
   BusPtr bus(gst_element_get_bus(pipeline.Pipeline()));
 
+  GstObject* from = GST_OBJECT(source.get());
   struct Case {
     const char* what;
-    GstMessage* message;
-    std::size_t forwardedAfter;
+    std::function<GstMessage*()> make;
+    std::size_t forwarded;
   };
   const Case cases[] = {
-      {"dropped", gst_message_new_eos(GST_OBJECT(source.get())), 0},
-      {"dropped", gst_message_new_buffering(GST_OBJECT(source.get()), 50), 0},
-      {"forwarded", gst_message_new_latency(GST_OBJECT(source.get())), 1},
+      {"dropped", [&] { return gst_message_new_eos(from); }, 0},
+      {"dropped", [&] { return gst_message_new_buffering(from, 50); }, 0},
+      {"forwarded", [&] { return gst_message_new_latency(from); }, 1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    gst_bus_post(bus.get(), c.message);
-    ASSERT_EQ(forwarded.size(), c.forwardedAfter);
+    gst_bus_post(bus.get(), c.make());
+    ASSERT_EQ(forwarded.size(), c.forwarded);
     forwarded.clear();  // what the program does once it handled the message
     EXPECT_EQ(GST_OBJECT_REFCOUNT_VALUE(source.get()), 1);
   }
