@@ -2,12 +2,15 @@
 #include <QApplication>
 #include <clocale>
 #include <cstdlib>
+#include <iostream>
 
 #include "app/engine/data_folder.h"
 #include "app/engine/switches.h"
 #include "app/ui/forms/form1.h"
 #include "app/ui/forms/signal_closer.h"
 #include "platform/capture/capture_widget.h"
+#include "platform/capture/device_settings_file.h"
+#include "platform/capture/environment.h"
 #include "platform/settings/ini_settings_store.h"
 #include "platform/system/folders.h"
 #include "platform/system/host_system.h"
@@ -21,6 +24,13 @@ void ChooseOffscreenWithoutDisplay() {
   const char* wayland = std::getenv("WAYLAND_DISPLAY");
   if ((!platform || !*platform) && (!x11 || !*x11) && (!wayland || !*wayland))
     setenv("QT_QPA_PLATFORM", "offscreen", 1);
+}
+
+bool HasCamera(platform::capture::CaptureControl& kelvra) {
+  for (int index = 0; index < platform::capture::CaptureControl::kMaxDrivers; ++index) {
+    if (!kelvra.DriverName(index).empty()) return true;
+  }
+  return false;
 }
 
 }  // namespace
@@ -40,6 +50,10 @@ int main(int argc, char** argv) {
   platform::system::HostSystem system;
   SystemClock clock;
   auto* kelvra = new platform::capture::CaptureWidget;
+  // The drivers keep their dialog settings beside the program's own.
+  kelvra->SetSettingsFile(
+      platform::settings::IniSettingsStore::DefaultPath("Orvantix").parent_path() /
+      platform::capture::DeviceSettingsFile::kFileName);
 
   EngineOptions options;
   options.traceFilePath = TraceFilePath();
@@ -49,6 +63,11 @@ int main(int argc, char** argv) {
   Form1 form(*kelvra, kelvra, store, system, switches, options, {}, clock);
   SignalCloser closer(form);
   form.Load();
+  if (!switches.NoHw && !HasCamera(*kelvra)) {
+    std::cerr << "orvantix: no camera found. To watch without one, start with a virtual camera: "
+              << platform::capture::kVirtualCameraVariable
+              << "=scene (a test scene), or set it to a video file or a stream URI\n";
+  }
   form.show();
   return app.exec();
 }

@@ -26,6 +26,7 @@ inline constexpr const char* kOverlayDisabled = "Overlay disabled";
 inline constexpr const char* kWait = "Wait";
 inline constexpr const char* kCaptureStopped = "Recording ended: the capture stopped";
 inline constexpr const char* kRecordingFailed = "Recording failed: ";
+inline constexpr const char* kCameraLost = "Camera lost: ";
 }  // namespace panel_text
 
 }  // namespace orvantix

@@ -2,7 +2,12 @@
 // real pipelines, so they take real seconds.
 #include "platform/capture/capture_widget.h"
 
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <QApplication>
 #include <QByteArray>
@@ -14,9 +19,12 @@
 #include <QTimer>
 #include <QtEndian>
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <cstdio>
 #include <fstream>
+#include <iterator>
 #include <memory>
 #include <thread>
 #include <vector>
@@ -361,6 +369,99 @@ TEST_F(CaptureWidgetTest, LostDeviceEndsTheCaptureWithACompleteFile) {
   }
 }
 
+// A camera that comes back after a while is connected again by itself: the
+// first try finds nothing, a later one (after a longer wait) the camera.
+TEST_F(CaptureWidgetTest, LostCameraIsConnectedAgainWhenItIsBack) {
+  const std::string clip = File("comes-and-goes.avi");
+  ASSERT_TRUE(capture_test::MakeClip(clip, 20, 160, 120, 25));
+  const std::string uri = "file://" + clip;
+  Open(uri.c_str(), nullptr, 25);
+  ASSERT_TRUE(RunUntil([&] { return events_.HasStatus(kStatusDeviceLost); }, 5s));
+  EXPECT_TRUE(widget_->IsLost());
+  EXPECT_EQ(widget_->DriverIndex(), index_);
+  const std::string away = File("away.avi");
+  ASSERT_EQ(std::rename(clip.c_str(), away.c_str()), 0);
+  ASSERT_TRUE(RunUntil([&] { return events_.HasStatus(kStatusReconnectFailed); }, 3s));
+  EXPECT_FALSE(events_.HasStatus(kStatusDeviceRestored));
+  ASSERT_EQ(std::rename(away.c_str(), clip.c_str()), 0);
+  events_.frames.clear();
+  ASSERT_TRUE(RunUntil([&] { return events_.HasStatus(kStatusDeviceRestored); }, 5s));
+  EXPECT_FALSE(widget_->IsLost());
+  ASSERT_TRUE(WaitFrames(3)) << "frames did not resume";
+  EXPECT_TRUE(CaptureFor(File("after-return.avi"), 300ms).readable);
+}
+
+// Serves one file over HTTP from its own thread, since connecting blocks
+// the test's thread: each client gets the first `part` bytes, then nothing
+// while the connection stays open.
+class StallingHttpServer {
+ public:
+  StallingHttpServer(std::string body, std::size_t part) : body_(std::move(body)), part_(part) {
+    listener_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    ::bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof address);
+    ::listen(listener_, 4);
+    ::getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length);
+    port_ = ntohs(address.sin_port);
+    thread_ = std::thread([this] { Serve(); });
+  }
+  ~StallingHttpServer() {
+    stop_ = true;
+    thread_.join();
+    for (const int client : clients_) ::close(client);
+    ::close(listener_);
+  }
+  int Port() const { return port_; }
+
+ private:
+  void Serve() {
+    while (!stop_) {
+      pollfd waiting{listener_, POLLIN, 0};
+      if (::poll(&waiting, 1, 50) != 1) continue;
+      const int client = ::accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
+      if (client < 0) continue;
+      char request[2048];
+      [[maybe_unused]] const ssize_t got = ::recv(client, request, sizeof request, 0);
+      const std::string reply =
+          "HTTP/1.0 200 OK\r\nContent-Type: video/x-msvideo\r\n\r\n" + body_.substr(0, part_);
+      [[maybe_unused]] const ssize_t sent =
+          ::send(client, reply.data(), reply.size(), MSG_NOSIGNAL);
+      clients_.push_back(client);
+    }
+  }
+
+  std::string body_;
+  std::size_t part_;
+  int listener_ = -1;
+  int port_ = 0;
+  std::atomic<bool> stop_{false};
+  std::vector<int> clients_;
+  std::thread thread_;
+};
+
+// A source that stops giving frames without an error is a lost camera too,
+// not a frozen picture: a network camera that sends half a clip and then
+// nothing, with the connection still open.
+TEST_F(CaptureWidgetTest, StreamThatStallsCountsAsLost) {
+  const std::string clip = File("stall-source.avi");
+  ASSERT_TRUE(capture_test::MakeClip(clip, 50, 160, 120, 25));
+  std::ifstream in(clip, std::ios::binary);
+  const std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  StallingHttpServer server(bytes, bytes.size() / 2);
+  const std::string uri = "http://127.0.0.1:" + std::to_string(server.Port()) + "/cam.avi";
+  Open(uri.c_str(), nullptr, 25);
+  ASSERT_TRUE(WaitFrames(2));
+  ASSERT_TRUE(RunUntil([&] { return events_.HasStatus(kStatusDeviceLost); }, 10s));
+  const auto lost = std::find_if(events_.statuses.begin(), events_.statuses.end(),
+                                 [](const auto& s) { return s.first == kStatusDeviceLost; });
+  EXPECT_NE(lost->second.find("No frames"), std::string::npos) << lost->second;
+  EXPECT_TRUE(widget_->IsLost());
+  widget_.reset();
+}
+
 TEST_F(CaptureWidgetTest, VideoFileIsPlayedInALoop) {
   const std::string clip = File("loop.avi");
   ASSERT_TRUE(capture_test::MakeClip(clip, 15, 160, 120, 25));  // 0.6 s
@@ -454,8 +555,8 @@ TEST_F(CaptureWidgetTest, FormatDialogChangesTheFrameSize) {
 TEST_F(CaptureWidgetTest, EveryRateSetAfterConnectingDeliversFramesAtThatRate) {
   const std::string jpegClip = File("rates-jpeg.avi");
   const std::string rawClip = File("rates-raw.avi");
-  ASSERT_TRUE(capture_test::MakeClip(jpegClip, 50, 320, 240, 25));
-  ASSERT_TRUE(capture_test::MakeClip(rawClip, 50, 320, 240, 25, false));
+  ASSERT_TRUE(capture_test::MakeClip(jpegClip, 150, 320, 240, 25));
+  ASSERT_TRUE(capture_test::MakeClip(rawClip, 150, 320, 240, 25, false));
   for (const std::string& camera : {std::string("scene"), jpegClip, rawClip}) {
     for (int fps = 1; fps <= 25; ++fps) {
       SCOPED_TRACE(camera + " at " + std::to_string(fps) + " fps");
