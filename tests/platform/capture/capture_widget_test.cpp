@@ -44,6 +44,16 @@ using capture_test::RunUntil;
 using capture_test::ScopedEnv;
 using capture_test::VirtualIndex;
 
+// White text on the black picture area.
+bool HasLightPixels(const QImage& image) {
+  for (int y = 0; y < image.height(); ++y) {
+    for (int x = 0; x < image.width(); ++x) {
+      if (qGray(image.pixel(x, y)) > 200) return true;
+    }
+  }
+  return false;
+}
+
 class CaptureWidgetTest : public testing::Test {
  protected:
   // Connects a new widget to the virtual camera of the given value.
@@ -54,6 +64,7 @@ class CaptureWidgetTest : public testing::Test {
     widget_->resize(320, 240);
     widget_->SetEventSink(&events_);
     widget_->SetFrameRate(fps);
+    if (!settingsFile_.empty()) widget_->SetSettingsFile(settingsFile_);
     index_ = VirtualIndex(*widget_);
     ASSERT_GE(index_, 0);
     widget_->SetDriverIndex(index_);
@@ -78,6 +89,7 @@ class CaptureWidgetTest : public testing::Test {
   }
 
   QTemporaryDir dir_;
+  std::string settingsFile_;  // the devices' settings, when set
   EventRecorder events_;
   std::unique_ptr<CaptureWidget> widget_;
   int index_ = -1;
@@ -379,6 +391,7 @@ TEST_F(CaptureWidgetTest, LostCameraIsConnectedAgainWhenItIsBack) {
   ASSERT_TRUE(RunUntil([&] { return events_.HasStatus(kStatusDeviceLost); }, 5s));
   EXPECT_TRUE(widget_->IsLost());
   EXPECT_EQ(widget_->DriverIndex(), index_);
+  EXPECT_TRUE(HasLightPixels(widget_->grab().toImage())) << "the picture says nothing";
   const std::string away = File("away.avi");
   ASSERT_EQ(std::rename(clip.c_str(), away.c_str()), 0);
   ASSERT_TRUE(RunUntil([&] { return events_.HasStatus(kStatusReconnectFailed); }, 3s));
@@ -631,6 +644,66 @@ TEST_F(CaptureWidgetTest, SourceAndCompressionSettingsReachTheDevice) {
   CaptureFor(File("coarse.avi"), 600ms);
   EXPECT_LT(QFileInfo(dir_.filePath("coarse.avi")).size() * 2,
             QFileInfo(dir_.filePath("fine.avi")).size());
+}
+
+// The picture keeps the camera's shape whatever the window's: black bars
+// at the sides of a wide control, above and below in a tall one.
+TEST_F(CaptureWidgetTest, PictureKeepsItsShapeBetweenBlackBars) {
+  Open("scene", "320x240", 25);
+  widget_->show();
+  ASSERT_TRUE(WaitFrames(3));
+  struct Case {
+    int width, height;
+    QPoint bar, picture;
+  };
+  // 4:3 in 400x150 is 200x150 from x 100; in 200x400 it is 200x150 from y 125.
+  for (const Case& c : {Case{400, 150, {50, 75}, {200, 140}}, Case{200, 400, {100, 60}, {100, 265}},
+                        Case{320, 240, {}, {5, 235}}}) {
+    SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height));
+    widget_->resize(c.width, c.height);
+    ASSERT_TRUE(WaitFrames(2));
+    const QImage shot = widget_->grab().toImage();
+    ASSERT_EQ(shot.size(), QSize(c.width, c.height));
+    if (!c.bar.isNull()) EXPECT_EQ(shot.pixelColor(c.bar), QColor(Qt::black));
+    EXPECT_NE(shot.pixelColor(c.picture), QColor(Qt::black)) << "no picture where it belongs";
+  }
+}
+
+TEST_F(CaptureWidgetTest, WithoutACameraThePictureAreaSaysSo) {
+  ScopedEnv env(kVirtualCameraVariable, nullptr);
+  CaptureWidget widget;
+  widget.resize(320, 240);
+  for (int index = 0; index < CaptureControl::kMaxDrivers; ++index) {
+    if (!widget.DriverName(index).empty()) GTEST_SKIP() << "a camera is attached";
+  }
+  EXPECT_TRUE(HasLightPixels(widget.grab().toImage()));
+}
+
+// What the operator chose in the dialogs comes back when the same device is
+// connected again, in a later run; another device starts from its own.
+TEST_F(CaptureWidgetTest, DialogSettingsComeBackForTheSameDevice) {
+  settingsFile_ = File("KelvraDevices.ini");
+  Open("scene", "320x240", 25);
+  const std::uint32_t brightness = widget_->SourceControls()[0].id;
+  widget_->SetSourceControl(brightness, 80);
+  widget_->SetFormat({0, {160, 120}});
+  widget_->SetJpegQuality(30);
+  widget_->SetAudioFormat({22050, 2});
+  widget_.reset();
+
+  Open("scene", "320x240", 25);
+  EXPECT_EQ(widget_->SourceControls()[0].value, 80);
+  EXPECT_EQ(widget_->Format().size, (FrameSize{160, 120}));
+  EXPECT_EQ(widget_->JpegQuality(), 30);
+  EXPECT_EQ(widget_->GetAudioFormat(), (AudioFormat{22050, 2}));
+  events_.frames.clear();
+  ASSERT_TRUE(WaitFrames(2));
+  EXPECT_EQ(events_.frames.back().width, 160);
+  widget_.reset();
+
+  Open("scene:3,2", "320x240", 25);  // another device
+  EXPECT_EQ(widget_->SourceControls()[0].value, widget_->SourceControls()[0].defaultValue);
+  EXPECT_EQ(widget_->Format().size, (FrameSize{320, 240}));
 }
 
 TEST_F(CaptureWidgetTest, OptionsAndDisplayModesAreAccepted) {
