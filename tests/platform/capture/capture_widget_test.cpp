@@ -538,6 +538,7 @@ TEST_F(CaptureWidgetTest, SoundIsCapturedInTheChosenFormat) {
 }
 
 TEST_F(CaptureWidgetTest, FormatDialogChangesTheFrameSize) {
+  settingsFile_ = File("KelvraDevices.ini");
   Open("scene", nullptr, 25);
   ASSERT_TRUE(WaitFrames(2));
   EXPECT_EQ(events_.frames.back().width, 640);
@@ -560,6 +561,11 @@ TEST_F(CaptureWidgetTest, FormatDialogChangesTheFrameSize) {
   ASSERT_TRUE(WaitFrames(3));
   EXPECT_EQ(events_.frames.back().width, 320);
   EXPECT_EQ(events_.frames.back().height, 240);
+  // The choice is kept for the next time this device is connected.
+  std::ifstream stored(settingsFile_);
+  const std::string text{std::istreambuf_iterator<char>(stored), std::istreambuf_iterator<char>()};
+  EXPECT_NE(text.find("[Virtual camera (scene 20/5)]"), std::string::npos) << text;
+  EXPECT_NE(text.find("Width=320"), std::string::npos) << text;
 }
 
 // The program connects the camera first and sets the stored rate after it;
