@@ -22,6 +22,8 @@
 #include "app/ui/forms/signal_closer.h"
 #include "platform/capture/capture_widget.h"
 #include "platform/settings/folder_lock.h"
+#include "platform/capture/device_settings_file.h"
+#include "platform/capture/environment.h"
 #include "platform/settings/ini_settings_store.h"
 #include "platform/system/folders.h"
 #include "platform/system/host_system.h"
@@ -78,6 +80,13 @@ int RunSetRemotePassword() {
   return code;
 }
 
+bool HasCamera(platform::capture::CaptureControl& kelvra) {
+  for (int index = 0; index < platform::capture::CaptureControl::kMaxDrivers; ++index) {
+    if (!kelvra.DriverName(index).empty()) return true;
+  }
+  return false;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -120,6 +129,10 @@ int main(int argc, char** argv) {
   SystemClock clock;
   StreamJournal journal(std::cerr, clock);
   auto* kelvra = new platform::capture::CaptureWidget;
+  // The drivers keep their dialog settings beside the program's own.
+  kelvra->SetSettingsFile(
+      platform::settings::IniSettingsStore::DefaultPath("Orvantix").parent_path() /
+      platform::capture::DeviceSettingsFile::kFileName);
 
   EngineOptions options;
   options.traceFilePath = TraceFilePath();
@@ -134,6 +147,11 @@ int main(int argc, char** argv) {
     // A signal during start-up: end now, through the normal unload.
     form.close();
     return 0;
+  }
+  if (!switches.NoHw && !HasCamera(*kelvra)) {
+    std::cerr << "orvantix: no camera found. To watch without one, start with a virtual camera: "
+              << platform::capture::kVirtualCameraVariable
+              << "=scene (a test scene), or set it to a video file or a stream URI\n";
   }
   form.show();
   return app.exec();

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <filesystem>
 #include <system_error>
+#include <iostream>
 
 #include "app/engine/deviation.h"
 #include "app/engine/engine.h"
@@ -53,6 +54,7 @@ void Engine::StreamCallback(const platform::capture::FrameHeader& header) {
 }
 
 void Engine::StatusCallback(int code, const std::string& text) {
+  namespace capture = platform::capture;
   std::string status = text;
   if (!status.empty() && status.back() == '\0') status.pop_back();
   // It may arrive while the recording is being ended, before it is logged.
@@ -60,6 +62,34 @@ void Engine::StatusCallback(int code, const std::string& text) {
     captureError_ = status;
   state_.DriverStatus = status;
   if (view_.StatisticsVisible()) view_.SetStatisticsDriverStatus(status);
+
+  switch (code) {
+    case capture::kStatusDeviceLost:
+      Trace("Status_Callback", panel_text::kCameraLost + status);
+      // The capture has ended: the recording ends now, logged with its start
+      // time from panel 5, before panel 5 tells of the loss.
+      if (state_.Recording && !endingRecording_ && !view_.Timer2().Enabled() &&
+          !kelvra_.IsCapturing()) {
+        SuspendRecording();
+      }
+      if (!state_.Recording) view_.SetPanelText(kPanelMessage, panel_text::kCameraLost + status);
+      break;
+    case capture::kStatusDeviceRestored:
+      Trace("Status_Callback", status);
+      if (view_.PanelText(kPanelMessage).starts_with(panel_text::kCameraLost))
+        view_.SetPanelText(kPanelMessage, "");
+      break;
+    case capture::kStatusReconnectFailed:
+    case capture::kStatusSettingsNotSaved:
+      Trace("Status_Callback", status);
+      break;
+    case capture::kStatusDeviceError:
+      Trace("Status_Callback", status);
+      std::cerr << "orvantix: " << status << '\n';
+      break;
+    default:
+      break;
+  }
 }
 
 void Engine::Frame_Handler(const platform::capture::FrameHeader& header) {

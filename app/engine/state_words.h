@@ -28,6 +28,7 @@ inline constexpr const char* kCaptureStopped = "Recording ended: the capture sto
 inline constexpr const char* kRecordingFailed = "Recording failed: ";
 inline constexpr const char* kRemoteUnavailable = "Remote control unavailable";
 inline constexpr const char* kNoFramesWritten = "no frame was written";
+inline constexpr const char* kCameraLost = "Camera lost: ";
 }  // namespace panel_text
 
 }  // namespace orvantix

@@ -51,15 +51,18 @@ enum CaptureErrorNumber : int {
 
 // The codes of StatusCallback; its text says the details.
 enum CaptureStatus : int {
-  kStatusConnected = 1,          // a driver was connected
-  kStatusPreviewStarted = 2,     // the preview plays
-  kStatusPreviewStopped = 3,     // the preview was taken down
-  kStatusCaptureStarted = 4,     // frames go into the capture file
-  kStatusCaptureFinished = 5,    // the capture file is complete
-  kStatusCaptureIncomplete = 6,  // the capture file may not be complete
-  kStatusDeviceError = 100,      // a driver or format would not connect
-  kStatusDeviceLost = 101,       // the source failed or ended; the preview stopped
-  kStatusCaptureError = 102,     // the capture failed; the preview goes on
+  kStatusConnected = 1,           // a driver was connected
+  kStatusPreviewStarted = 2,      // the preview plays
+  kStatusPreviewStopped = 3,      // the preview was taken down
+  kStatusCaptureStarted = 4,      // frames go into the capture file
+  kStatusCaptureFinished = 5,     // the capture file is complete
+  kStatusCaptureIncomplete = 6,   // the capture file may not be complete
+  kStatusDeviceRestored = 7,      // a lost driver is connected again; frames resume
+  kStatusDeviceError = 100,       // a driver or format would not connect
+  kStatusDeviceLost = 101,        // the source failed, ended or stalled; text: the reason
+  kStatusCaptureError = 102,      // the capture failed; the preview goes on
+  kStatusReconnectFailed = 103,   // a lost driver is still away; tried again later
+  kStatusSettingsNotSaved = 104,  // the device's dialog settings could not be stored
 };
 
 class CaptureEvents {

@@ -13,6 +13,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstring>
+#include <iostream>
 
 #include "platform/capture/audio_format_dialog.h"
 #include "platform/capture/audio_input.h"
@@ -24,6 +25,7 @@
 #include "platform/capture/format_dialog.h"
 #include "platform/capture/frame_view.h"
 #include "platform/capture/gst_util.h"
+#include "platform/capture/letterbox.h"
 #include "platform/capture/preview_pipeline.h"
 #include "platform/capture/recording_branch.h"
 #include "platform/capture/scene_renderer.h"
@@ -36,6 +38,14 @@ namespace platform::capture {
 namespace {
 
 constexpr std::chrono::milliseconds kStartTimeout{5000};
+// A try to get a lost camera back holds the UI thread; it must be short.
+constexpr std::chrono::milliseconds kRetryStartTimeout{2000};
+// Without a frame for this long (or three frame times, if longer) the
+// camera counts as lost; a picture that merely freezes helps nobody.
+constexpr std::chrono::milliseconds kStallLimit{5000};
+constexpr int kStallCheckMs = 1000;
+constexpr const char* kNoCameraText = "No camera found";
+constexpr const char* kCameraLostText = "Camera lost: ";
 constexpr qint64 kFirstFrameTimeoutMs = 2000;  // longer than a frame at the lowest rate
 constexpr qint64 kFinishTimeoutMs = 5000;
 constexpr std::int32_t kMinFrameRate = 1;
@@ -67,6 +77,10 @@ CaptureWidget::CaptureWidget(QWidget* parent)
   RefreshDrivers();
   setAttribute(Qt::WA_OpaquePaintEvent);
   setMinimumSize(160, 120);
+  retryTimer_.setSingleShot(true);
+  connect(&retryTimer_, &QTimer::timeout, this, [this] { RetryLostDriver(); });
+  stallTimer_.setInterval(kStallCheckMs);
+  connect(&stallTimer_, &QTimer::timeout, this, [this] { CheckForStall(); });
 }
 
 CaptureWidget::~CaptureWidget() {
@@ -87,7 +101,13 @@ CaptureWidget::~CaptureWidget() {
 void CaptureWidget::SetEventSink(CaptureEvents* sink) { events_->SetSink(sink); }
 
 void CaptureWidget::RefreshDrivers() {
-  drivers_ = EnumerateDrivers(VirtualCameraFromEnvironment());
+  std::string problem;
+  drivers_ = EnumerateDrivers(VirtualCameraFromEnvironment(&problem));
+  // Said once: the drivers are looked at more than once at start-up.
+  if (!problem.empty() && !environmentReported_) {
+    environmentReported_ = true;
+    std::cerr << "orvantix: " << problem << '\n';
+  }
 }
 
 std::string CaptureWidget::DriverName(int index) {
@@ -122,17 +142,60 @@ void CaptureWidget::SetDriverIndex(int index) {
     scene_ = IsScene(driver) ? std::make_shared<SceneRenderer>(driver.virtualCamera.calmSeconds,
                                                                driver.virtualCamera.motionSeconds)
                              : nullptr;
+    LoadDeviceSettings(driver);
   }
   try {
-    Connect(driver);
+    Connect(driver, kStartTimeout);
   } catch (const std::exception& error) {
-    events_->PostStatus(kStatusDeviceError, std::string("Device not available: ") + error.what());
-    throw CaptureError(kErrDriverConnect, driver.name + ": " + error.what());
+    std::string reason = error.what();
+    // A stored format that the device no longer offers must not cost the device.
+    bool connected = false;
+    if (!same && deviceSettings_.format && !(format_ == FormatChoice{})) {
+      format_ = {};
+      try {
+        Connect(driver, kStartTimeout);
+        connected = true;
+      } catch (const std::exception&) {
+      }
+    }
+    if (!connected) {
+      events_->PostStatus(kStatusDeviceError, "Device not available: " + reason);
+      throw CaptureError(kErrDriverConnect, driver.name + ": " + reason);
+    }
   }
   driverIndex_ = index;
 }
 
-void CaptureWidget::Connect(const DriverEntry& driver) {
+void CaptureWidget::SetSettingsFile(const std::filesystem::path& file) {
+  settingsFile_ = std::make_unique<DeviceSettingsFile>(file);
+}
+
+void CaptureWidget::LoadDeviceSettings(const DriverEntry& driver) {
+  deviceSettings_ = settingsFile_ ? settingsFile_->Load(driver.name) : DeviceSettings{};
+  if (deviceSettings_.format) format_ = *deviceSettings_.format;
+  if (deviceSettings_.jpegQuality) jpegQuality_ = std::clamp(*deviceSettings_.jpegQuality, 1, 100);
+  if (deviceSettings_.audioFormat) {
+    audioFormat_.sampleRate = std::clamp(deviceSettings_.audioFormat->sampleRate, 8000, 192000);
+    audioFormat_.channels = std::clamp(deviceSettings_.audioFormat->channels, 1, 2);
+  }
+}
+
+void CaptureWidget::ApplyDeviceControls() {
+  for (const auto& [id, value] : deviceSettings_.controls) ApplyControl(id, value);
+}
+
+void CaptureWidget::SaveDeviceSettings() {
+  if (!settingsFile_ || dialogOpen_) return;
+  const DriverEntry* device = connected_ ? connected_.get() : lost_.get();
+  if (!device) return;
+  if (const std::error_code error = settingsFile_->Save(device->name, deviceSettings_)) {
+    events_->PostStatus(
+        kStatusSettingsNotSaved,
+        "Device settings not saved in " + settingsFile_->Path().string() + ": " + error.message());
+  }
+}
+
+void CaptureWidget::Connect(const DriverEntry& driver, std::chrono::milliseconds timeout) {
   format_ = ResolveFormat(driver, format_);
   const std::uint64_t id = ++sessionId_;
   PipelineCallbacks callbacks;
@@ -156,14 +219,20 @@ void CaptureWidget::Connect(const DriverEntry& driver) {
   auto session =
       std::make_unique<PreviewPipeline>(driver, format_, frameRate_, scene_, std::move(callbacks));
   if (IsMedia(driver)) session->SetBalance(mediaBrightness_, mediaContrast_);
-  session->Start(kStartTimeout);
+  session->Start(timeout);
   session_ = std::move(session);
   connected_ = std::make_unique<DriverEntry>(driver);
   ratePending_ = false;
+  ApplyDeviceControls();
+  stallTimer_.start();
   events_->PostStatus(kStatusConnected, "Connected to " + driver.name);
 }
 
 void CaptureWidget::Disconnect() {
+  stallTimer_.stop();
+  retryTimer_.stop();
+  lost_.reset();
+  lostReason_.clear();
   recording_.reset();
   capturing_ = false;
   lastFrame_->sample.reset();
@@ -180,14 +249,14 @@ void CaptureWidget::Reconnect(const FormatChoice& previous) {
   const int index = driverIndex_;
   Disconnect();
   try {
-    Connect(driver);
+    Connect(driver, kStartTimeout);
     return;
   } catch (const std::exception& error) {
     events_->PostStatus(kStatusDeviceError, std::string("Format not available: ") + error.what());
   }
   format_ = previous;
   try {
-    Connect(driver);
+    Connect(driver, kStartTimeout);
     driverIndex_ = index;
   } catch (const std::exception& error) {
     events_->PostStatus(kStatusDeviceError, std::string("Device not available: ") + error.what());
@@ -211,6 +280,16 @@ std::vector<DriverControl> CaptureWidget::SourceControls() const {
 
 void CaptureWidget::SetSourceControl(std::uint32_t id, std::int32_t value) {
   if (!connected_) return;
+  ApplyControl(id, value);
+  // What the device took, which may be clamped to its range.
+  for (const auto& control : SourceControls()) {
+    if (control.id == id) deviceSettings_.controls[id] = control.value;
+  }
+  SaveDeviceSettings();
+}
+
+void CaptureWidget::ApplyControl(std::uint32_t id, std::int32_t value) {
+  if (!connected_) return;
   if (connected_->kind == DriverEntry::Kind::kV4l2) {
     V4l2Device(connected_->device).SetControl(id, value);
   } else if (scene_) {
@@ -231,6 +310,8 @@ void CaptureWidget::SetFormat(const FormatChoice& format) {
     format_ = format;
     return;
   }
+  deviceSettings_.format = format;
+  SaveDeviceSettings();
   // A running AVI cannot change its frame size: the choice waits for its end.
   if (capturing_ || finishing_) {
     pendingFormat_ = format;
@@ -246,11 +327,15 @@ void CaptureWidget::SetFormat(const FormatChoice& format) {
 void CaptureWidget::SetJpegQuality(int quality) {
   jpegQuality_ = std::clamp(quality, 1, 100);
   if (recording_) recording_->SetJpegQuality(jpegQuality_);
+  deviceSettings_.jpegQuality = jpegQuality_;
+  SaveDeviceSettings();
 }
 
 void CaptureWidget::SetAudioFormat(const AudioFormat& format) {
   audioFormat_.sampleRate = std::clamp(format.sampleRate, 8000, 192000);
   audioFormat_.channels = std::clamp(format.channels, 1, 2);
+  deviceSettings_.audioFormat = audioFormat_;
+  SaveDeviceSettings();
 }
 
 void CaptureWidget::ShowSourceDialog() {
@@ -258,36 +343,48 @@ void CaptureWidget::ShowSourceDialog() {
   SourceDialog dialog(
       this, QString::fromStdString(connected_->name), SourceControls(),
       [this](std::uint32_t id, std::int32_t value) { SetSourceControl(id, value); });
-  dialog.exec();
+  RunDialog(dialog);
 }
 
 void CaptureWidget::ShowFormatDialog() {
   if (!connected_) return;
   FormatDialog dialog(this, Formats(), format_,
                       [this](const FormatChoice& choice) { SetFormat(choice); });
-  dialog.exec();
+  RunDialog(dialog);
 }
 
 void CaptureWidget::ShowCompressionDialog() {
   CompressionDialog dialog(this, jpegQuality_, [this](int quality) { SetJpegQuality(quality); });
-  dialog.exec();
+  RunDialog(dialog);
 }
 
 void CaptureWidget::ShowAudioFormatDialog() {
   AudioFormatDialog dialog(this, audioFormat_,
                            [this](const AudioFormat& format) { SetAudioFormat(format); });
-  dialog.exec();
+  RunDialog(dialog);
 }
 
+// A slider sends many values: the file is written once, when the dialog closes.
+void CaptureWidget::RunDialog(QDialog& dialog) {
+  dialogOpen_ = true;
+  dialog.exec();
+  dialogOpen_ = false;
+  SaveDeviceSettings();
+}
+
+// A running pipeline does not take new caps reliably (the stream may stop
+// "not negotiated"), so a new rate gets a new pipeline, as a new format does.
 void CaptureWidget::SetFrameRate(std::int32_t fps) {
-  frameRate_ = std::clamp(fps, kMinFrameRate, kMaxFrameRate);
+  fps = std::clamp(fps, kMinFrameRate, kMaxFrameRate);
+  if (fps == frameRate_) return;
+  frameRate_ = fps;
   if (!session_) return;
   // The AVI header holds one rate: a change waits for the capture's end.
   if (capturing_ || finishing_) {
     ratePending_ = true;
     return;
   }
-  session_->SetFrameRate(frameRate_);
+  Reconnect(format_);
 }
 
 void CaptureWidget::StartCapture() {
@@ -397,7 +494,7 @@ void CaptureWidget::ApplyPendingChanges() {
   }
   if (ratePending_) {
     ratePending_ = false;
-    session_->SetFrameRate(frameRate_);
+    Reconnect(format_);
   }
 }
 
@@ -489,17 +586,54 @@ void CaptureWidget::OnSourceEnded(std::uint64_t session) {
 }
 
 // The device is gone: the capture keeps what was written and is closed
-// properly, the preview stops, and the driver stays selected.
+// properly, the preview stops, the driver stays selected and is tried again.
 void CaptureWidget::OnSourceFailed(const std::string& text) {
   if (finishing_) {
     if (!deferredFailure_) deferredFailure_ = text;
     return;
   }
-  events_->PostStatus(kStatusDeviceLost, "Device lost: " + text);
+  events_->PostStatus(kStatusDeviceLost, text);
   if (recording_) FinishCapture(false);
   deferredFailure_.reset();
+  if (formatPending_) format_ = pendingFormat_;
   ratePending_ = formatPending_ = false;
+  if (!connected_) return;  // chosen anew while the capture was being finished
+  auto driver = std::make_unique<DriverEntry>(*connected_);
   Disconnect();
+  lost_ = std::move(driver);
+  lostReason_ = text;
+  retryDelay_.Reset();
+  retryTimer_.start(retryDelay_.Next());
+}
+
+void CaptureWidget::RetryLostDriver() {
+  if (!lost_ || connected_) return;
+  const DriverEntry driver = *lost_;
+  try {
+    Connect(driver, kRetryStartTimeout);
+  } catch (const std::exception& error) {
+    const auto delay = retryDelay_.Next();
+    events_->PostStatus(kStatusReconnectFailed, driver.name + " is still lost (" + error.what() +
+                                                    "); next try in " +
+                                                    std::to_string(delay.count() / 1000) + " s");
+    retryTimer_.start(delay);
+    return;
+  }
+  lost_.reset();
+  lostReason_.clear();
+  events_->PostStatus(kStatusDeviceRestored, "Camera back: " + driver.name);
+  update();
+}
+
+void CaptureWidget::CheckForStall() {
+  if (!session_ || !connected_ || finishing_) return;
+  const auto limit = std::max<std::chrono::milliseconds>(
+      kStallLimit, std::chrono::milliseconds(3000 / std::max(frameRate_, kMinFrameRate)));
+  const auto quiet = std::chrono::steady_clock::now() - session_->LastSampleTime();
+  if (quiet < limit) return;
+  OnSourceFailed("No frames for " +
+                 std::to_string(std::chrono::duration_cast<std::chrono::seconds>(quiet).count()) +
+                 " s");
 }
 
 // The branch itself failed (disk full, say): what it wrote stays, the
@@ -521,16 +655,26 @@ void CaptureWidget::OnCaptureFailed(const std::string& text) {
 
 void CaptureWidget::paintEvent(QPaintEvent*) {
   QPainter painter(this);
+  painter.fillRect(rect(), Qt::black);
   if (preview_ && lastFrame_->sample) {
     const FrameView view(lastFrame_->sample.get());
     if (view.Valid()) {
       const QImage image(view.Data(), view.Width(), view.Height(), view.Width() * 3,
                          QImage::Format_BGR888);
-      painter.drawImage(rect(), image);
+      // The camera's shape, whatever the window's: bars fill the rest.
+      painter.drawImage(LetterboxRect(image.size(), rect()), image);
       return;
     }
   }
-  painter.fillRect(rect(), Qt::black);
+  QString text;
+  if (lost_) {
+    text = QString::fromUtf8(kCameraLostText) + QString::fromStdString(lostReason_);
+  } else if (drivers_.empty()) {
+    text = QString::fromUtf8(kNoCameraText);
+  }
+  if (text.isEmpty()) return;
+  painter.setPen(Qt::white);
+  painter.drawText(rect().adjusted(8, 8, -8, -8), Qt::AlignCenter | Qt::TextWordWrap, text);
 }
 
 }  // namespace platform::capture

@@ -6,13 +6,20 @@
 // only post to the UI thread, which pulls the newest frame and raises the
 // events there. Status texts come through StatusCallback with CaptureStatus
 // codes.
+//
+// A connected driver that fails, ends or stops giving frames is lost: the
+// control reports it, keeps the driver selected and connects it again after
+// a growing delay, until it is back or another driver is chosen.
 #pragma once
 
 #include <QDeadlineTimer>
+#include <QTimer>
 #include <QWidget>
 #include <array>
 #include <atomic>
+#include <chrono>
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -20,9 +27,12 @@
 #include <vector>
 
 #include "platform/capture/capture_control.h"
+#include "platform/capture/device_settings_file.h"
 #include "platform/capture/driver_settings.h"
+#include "platform/capture/reconnect_delay.h"
 
 typedef struct _GstMessage GstMessage;
+class QDialog;
 
 namespace platform::capture {
 
@@ -73,6 +83,12 @@ class CaptureWidget : public QWidget, public CaptureControl {
   void SaveFrameDib(const std::string& path) override;
   void SetOption(int number, int value) override;
 
+  // Where each device's dialog settings are kept; without one they are not
+  // kept. Set it before connecting a driver.
+  void SetSettingsFile(const std::filesystem::path& file);
+  // The driver is lost and tries to connect it again are under way.
+  bool IsLost() const { return lost_ != nullptr; }
+
   // The settings behind the driver dialogs, for the dialogs and for tests.
   std::vector<DriverControl> SourceControls() const;
   void SetSourceControl(std::uint32_t id, std::int32_t value);
@@ -91,10 +107,17 @@ class CaptureWidget : public QWidget, public CaptureControl {
 
  private:
   void RefreshDrivers();
-  void Connect(const DriverEntry& driver);
+  void Connect(const DriverEntry& driver, std::chrono::milliseconds timeout);
   void Disconnect();
   void Reconnect(const FormatChoice& previous);
   void ApplyPendingChanges();
+  void LoadDeviceSettings(const DriverEntry& driver);
+  void ApplyDeviceControls();
+  void SaveDeviceSettings();
+  void ApplyControl(std::uint32_t id, std::int32_t value);
+  void RunDialog(QDialog& dialog);
+  void CheckForStall();
+  void RetryLostDriver();
   void FinishCapture(bool waitForFrame);
   void AfterFinish();
   bool WaitProcessingEvents(const std::function<bool()>& done, const QDeadlineTimer& deadline);
@@ -109,6 +132,15 @@ class CaptureWidget : public QWidget, public CaptureControl {
   std::unique_ptr<AudioInput> audio_;
   std::vector<DriverEntry> drivers_;
   std::unique_ptr<DriverEntry> connected_;
+  std::unique_ptr<DriverEntry> lost_;  // the driver to connect again
+  std::string lostReason_;
+  ReconnectDelay retryDelay_;
+  QTimer retryTimer_;
+  QTimer stallTimer_;
+  std::unique_ptr<DeviceSettingsFile> settingsFile_;
+  DeviceSettings deviceSettings_;  // of the connected driver
+  bool dialogOpen_ = false;        // its settings are stored when it closes
+  bool environmentReported_ = false;
   std::shared_ptr<SceneRenderer> scene_;
   std::unique_ptr<PreviewPipeline> session_;
   std::unique_ptr<RecordingBranch> recording_;

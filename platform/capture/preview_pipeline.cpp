@@ -35,11 +35,11 @@ GstElement* Add(GstElement* pipeline, const char* factory, const char* name = nu
 PreviewPipeline::PreviewPipeline(const DriverEntry& driver, const FormatChoice& format, int fps,
                                  std::shared_ptr<SceneRenderer> scene, PipelineCallbacks callbacks)
     : callbacks_(std::move(callbacks)), format_(format) {
+  MarkSample();
   pipeline_.reset(GST_ELEMENT(gst_object_ref_sink(gst_pipeline_new("orvantix-preview"))));
   GstElement* pipeline = pipeline_.get();
   const SourceParts source = BuildSource(driver, format, fps, scene);
   gst_bin_add(GST_BIN(pipeline), source.bin);
-  sceneCaps_ = source.sceneCaps;
   balance_ = source.balance;
   seekPad_ = source.seekPad;
   loops_ = source.loops;
@@ -94,6 +94,7 @@ bool PreviewPipeline::WaitFor(std::unique_lock<std::mutex>& lock,
 }
 
 void PreviewPipeline::Start(std::chrono::milliseconds timeout) {
+  MarkSample();
   const auto deadline = std::chrono::steady_clock::now() + timeout;
   auto fail = [this](const char* fallback) {
     std::lock_guard lock(mutex_);
@@ -130,13 +131,12 @@ SamplePtr PreviewPipeline::TryPullSample() {
   return SamplePtr(gst_app_sink_try_pull_sample(GST_APP_SINK(sink_), 0));
 }
 
-void PreviewPipeline::SetFrameRate(int fps) {
-  g_object_set(outputCaps_, "caps", CapsFromString(OutputCaps(fps)).get(), nullptr);
-  if (sceneCaps_) {
-    g_object_set(sceneCaps_, "caps",
-                 CapsFromString(SceneCaps(format_.size.width, format_.size.height, fps)).get(),
-                 nullptr);
-  }
+std::chrono::steady_clock::time_point PreviewPipeline::LastSampleTime() const {
+  return std::chrono::steady_clock::time_point(std::chrono::steady_clock::duration(lastSample_));
+}
+
+void PreviewPipeline::MarkSample() {
+  lastSample_ = std::chrono::steady_clock::now().time_since_epoch().count();
 }
 
 void PreviewPipeline::SetBalance(int brightness, int contrast) {
@@ -176,14 +176,20 @@ GstBusSyncReply PreviewPipeline::OnBusMessage(GstBus*, GstMessage* message, gpoi
     default:
       break;
   }
+  // A dropped message is ours to release: it holds its source element, so a
+  // leak here keeps every finished capture branch alive. A forwarded one
+  // hands the bus's reference on.
   if (forward && self->callbacks_.message) {
-    self->callbacks_.message(MessagePtr(gst_message_ref(message)), std::move(branch));
+    self->callbacks_.message(MessagePtr(message), std::move(branch));
+  } else {
+    gst_message_unref(message);
   }
   return GST_BUS_DROP;
 }
 
 GstFlowReturn PreviewPipeline::OnNewSample(GstAppSink*, gpointer data) {
   auto* self = static_cast<PreviewPipeline*>(data);
+  self->MarkSample();
   {
     std::lock_guard lock(self->mutex_);
     if (!self->firstSample_) {

@@ -10,6 +10,7 @@
 #include <gst/app/gstappsink.h>
 #include <gst/gst.h>
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <functional>
@@ -51,7 +52,8 @@ class PreviewPipeline {
   void Start(std::chrono::milliseconds timeout);
 
   SamplePtr TryPullSample();
-  void SetFrameRate(int fps);
+  // When the appsink last got a frame (the start, before the first one).
+  std::chrono::steady_clock::time_point LastSampleTime() const;
   void SetBalance(int brightness, int contrast);  // files and URIs only
   void RestartLoop();                             // after SEGMENT_DONE
 
@@ -63,12 +65,12 @@ class PreviewPipeline {
   static GstFlowReturn OnNewSample(GstAppSink* sink, gpointer self);
   static GstPadProbeReturn OnSourceEvent(GstPad* pad, GstPadProbeInfo* info, gpointer self);
   std::string OutputCaps(int fps) const;
+  void MarkSample();
   bool WaitFor(std::unique_lock<std::mutex>& lock, std::chrono::steady_clock::time_point deadline,
                const bool& flag);
 
   PipelineCallbacks callbacks_;
   ElementPtr pipeline_;
-  GstElement* sceneCaps_ = nullptr;
   GstElement* balance_ = nullptr;
   GstElement* outputCaps_ = nullptr;
   GstElement* tee_ = nullptr;
@@ -82,6 +84,7 @@ class PreviewPipeline {
   std::mutex mutex_;
   std::condition_variable changed_;
   bool firstSample_ = false;
+  std::atomic<std::chrono::steady_clock::rep> lastSample_;
   bool failed_ = false;
   std::string error_;
 };

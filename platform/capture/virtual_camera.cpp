@@ -32,17 +32,24 @@ std::optional<std::pair<int, int>> ParsePhases(std::string_view text) {
   return std::make_pair(*calm, *motion);
 }
 
-void ApplySize(const std::string& size, VirtualCamera& camera) {
+// False when the size is malformed; the camera keeps its default then.
+bool ApplySize(const std::string& size, VirtualCamera& camera) {
+  if (size.empty()) return true;
   const auto x = size.find_first_of("xX");
-  if (x == std::string::npos) return;
+  if (x == std::string::npos) return false;
   const auto width = ParseInt(std::string_view(size).substr(0, x));
   const auto height = ParseInt(std::string_view(size).substr(x + 1));
   if (!width || !height || *width < kMinSide || *height < kMinSide || *width > kMaxSide ||
       *height > kMaxSide) {
-    return;
+    return false;
   }
   camera.width = *width;
   camera.height = *height;
+  return true;
+}
+
+void Explain(std::string* problem, std::string text) {
+  if (problem) *problem = std::move(text);
 }
 
 // Network cameras often carry credentials in the URI; the name is shown and
@@ -72,14 +79,22 @@ std::string VirtualCamera::Name() const {
   return "Virtual camera";
 }
 
-std::optional<VirtualCamera> ParseVirtualCamera(const std::string& value, const std::string& size) {
+std::optional<VirtualCamera> ParseVirtualCamera(const std::string& value, const std::string& size,
+                                                std::string* problem) {
+  if (problem) problem->clear();
   if (value.empty()) return std::nullopt;
   VirtualCamera camera;
   if (value == "scene") {
     camera.kind = VirtualCamera::Kind::kScene;
   } else if (value.starts_with("scene:")) {
     const auto phases = ParsePhases(std::string_view(value).substr(6));
-    if (!phases) return std::nullopt;
+    if (!phases) {
+      Explain(problem, std::string(kVirtualCameraVariable) + "=" + value +
+                           " is not understood; no virtual camera. Use scene or scene:C,M with C "
+                           "seconds of calm and M of motion, each 0 to " +
+                           std::to_string(kMaxPhaseSeconds) + ", not both 0 (e.g. scene:20,5)");
+      return std::nullopt;
+    }
     camera.kind = VirtualCamera::Kind::kScene;
     camera.calmSeconds = phases->first;
     camera.motionSeconds = phases->second;
@@ -90,14 +105,19 @@ std::optional<VirtualCamera> ParseVirtualCamera(const std::string& value, const 
     camera.kind = VirtualCamera::Kind::kFile;
     camera.location = value;
   }
-  ApplySize(size, camera);
+  if (!ApplySize(size, camera)) {
+    Explain(problem, std::string(kVirtualCameraSizeVariable) + "=" + size +
+                         " is not understood; the camera keeps " + std::to_string(camera.width) +
+                         "x" + std::to_string(camera.height) + ". Use WxH, each side " +
+                         std::to_string(kMinSide) + " to " + std::to_string(kMaxSide));
+  }
   return camera;
 }
 
-std::optional<VirtualCamera> VirtualCameraFromEnvironment() {
+std::optional<VirtualCamera> VirtualCameraFromEnvironment(std::string* problem) {
   const char* value = std::getenv(kVirtualCameraVariable);
   const char* size = std::getenv(kVirtualCameraSizeVariable);
-  return ParseVirtualCamera(value ? value : "", size ? size : "");
+  return ParseVirtualCamera(value ? value : "", size ? size : "", problem);
 }
 
 }  // namespace platform::capture

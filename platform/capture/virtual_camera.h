@@ -23,8 +23,10 @@ struct VirtualCamera {
   std::string Name() const;
 };
 
-// nullopt when the value is empty or malformed.
-std::optional<VirtualCamera> ParseVirtualCamera(const std::string& value, const std::string& size);
-std::optional<VirtualCamera> VirtualCameraFromEnvironment();
+// nullopt when the value is empty or malformed. A malformed value or size
+// (the camera then keeps its default size) is explained in *problem.
+std::optional<VirtualCamera> ParseVirtualCamera(const std::string& value, const std::string& size,
+                                                std::string* problem = nullptr);
+std::optional<VirtualCamera> VirtualCameraFromEnvironment(std::string* problem = nullptr);
 
 }  // namespace platform::capture

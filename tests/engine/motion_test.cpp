@@ -243,5 +243,64 @@ TEST_F(MotionTest, StatusTextLosesItsTrailingNulAndReachesAVisibleStatistics) {
   EXPECT_EQ(S().DriverStatus, "");
 }
 
+class CameraStatusTest : public WatchTest {
+ protected:
+  CameraStatusTest() { commandLine_ = "/DEBUG"; }
+  std::string TraceText() const { return h.ReadFile(h.TracePath()); }
+  void Lost(const std::string& reason) {
+    h.kelvra.capturing = false;
+    E().StatusCallback(platform::capture::kStatusDeviceLost, reason);
+  }
+};
+
+TEST_F(CameraStatusTest, LostCameraShowsInPanel5AndTheTraceUntilItIsBack) {
+  for (const bool on : {false, true}) {
+    SCOPED_TRACE(on ? "watch on" : "watch off");
+    if (on) SwitchOn();
+    Lost("v4l2src0: Could not read from resource.");
+    EXPECT_EQ(Panel(5), "Camera lost: v4l2src0: Could not read from resource.");
+    EXPECT_NE(TraceText().find("Camera lost: v4l2src0: Could not read from resource."),
+              std::string::npos);
+    E().StatusCallback(platform::capture::kStatusDeviceRestored, "Camera back: Cam");
+    EXPECT_EQ(Panel(5), "");
+    EXPECT_EQ(S().Armed, on);
+  }
+  // The watch goes on as before: motion records.
+  Frame(kMotion);
+  EXPECT_EQ(Panel(2), "RECORDING");
+}
+
+TEST_F(CameraStatusTest, LossDuringARecordingEndsAndLogsItFirst) {
+  SwitchOn();
+  StartRecording();
+  const std::string startTime = Panel(5);
+  Lost("The stream ended");
+  EXPECT_EQ(Panel(2), "STANDBY");
+  EXPECT_EQ(Panel(5), "Camera lost: The stream ended");
+  const auto rows = LogRows();
+  ASSERT_EQ(rows.size(), 1u);
+  EXPECT_NE(rows[0].find(startTime), std::string::npos) << rows[0];
+  Tick1();  // nothing left to end
+  EXPECT_EQ(LogRows().size(), 1u);
+  EXPECT_EQ(Panel(5), "Camera lost: The stream ended");
+}
+
+TEST_F(CameraStatusTest, WhyADeviceWouldNotConnectGoesToTheTraceAndStderr) {
+  testing::internal::CaptureStderr();
+  E().StatusCallback(platform::capture::kStatusDeviceError,
+                     "Device not available: /dev/video0: Device or resource busy");
+  const std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_NE(err.find("Device not available: /dev/video0: Device or resource busy"),
+            std::string::npos);
+  EXPECT_NE(TraceText().find("Device not available: /dev/video0: Device or resource busy"),
+            std::string::npos);
+}
+
+TEST_F(CameraStatusTest, CameraBackLeavesOtherMessagesAlone) {
+  h.form.SetPanelText(5, "LOW DISK SPACE");
+  E().StatusCallback(platform::capture::kStatusDeviceRestored, "Camera back: Cam");
+  EXPECT_EQ(Panel(5), "LOW DISK SPACE");
+}
+
 }  // namespace
 }  // namespace orvantix::tests

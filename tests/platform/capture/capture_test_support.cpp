@@ -91,8 +91,8 @@ MediaInfo Discover(const std::string& path) {
   };
   const auto duration = QRegularExpression(R"(Duration: (\d+):(\d+):([\d.]+))").match(report);
   if (duration.hasMatch()) {
-    info.durationS = duration.captured(1).toDouble() * 3600 +
-                      duration.captured(2).toDouble() * 60 + duration.captured(3).toDouble();
+    info.durationS = duration.captured(1).toDouble() * 3600 + duration.captured(2).toDouble() * 60 +
+                     duration.captured(3).toDouble();
   }
   info.width = capture(R"(^\s*Width: (\d+))").toInt();
   info.height = capture(R"(^\s*Height: (\d+))").toInt();
@@ -106,14 +106,21 @@ MediaInfo Discover(const std::string& path) {
   return info;
 }
 
-bool MakeClip(const std::string& path, int frames, int width, int height, int fps) {
+bool MakeClip(const std::string& path, int frames, int width, int height, int fps, bool jpeg) {
   QProcess process;
-  const QString caps =
-      QString("video/x-raw,width=%1,height=%2,framerate=%3/1").arg(width).arg(height).arg(fps);
-  process.start("gst-launch-1.0",
-                {"-q", "videotestsrc", QString("num-buffers=%1").arg(frames), "pattern=ball", "!",
-                 caps, "!", "jpegenc", "!", "avimux", "!", "filesink",
-                 QString("location=%1").arg(QString::fromStdString(path))});
+  const QString caps = QString("video/x-raw,format=I420,width=%1,height=%2,framerate=%3/1")
+                           .arg(width)
+                           .arg(height)
+                           .arg(fps);
+  QStringList arguments{
+      "-q", "videotestsrc", QString("num-buffers=%1").arg(frames), "pattern=ball", "!", caps, "!"};
+  if (jpeg)
+    arguments << "jpegenc"
+              << "!";
+  arguments << "avimux"
+            << "!"
+            << "filesink" << QString("location=%1").arg(QString::fromStdString(path));
+  process.start("gst-launch-1.0", arguments);
   return process.waitForFinished(30000) && process.exitCode() == 0;
 }
 

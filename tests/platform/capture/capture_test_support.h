@@ -77,8 +77,9 @@ struct MediaInfo {
 // What gst-discoverer-1.0 -v reports about a file.
 MediaInfo Discover(const std::string& path);
 
-// Writes a Motion JPEG AVI test clip with gst-launch-1.0.
-bool MakeClip(const std::string& path, int frames, int width, int height, int fps);
+// Writes an AVI test clip with gst-launch-1.0, Motion JPEG or raw I420.
+bool MakeClip(const std::string& path, int frames, int width, int height, int fps,
+              bool jpeg = true);
 
 // Index of the virtual camera among the drivers, or -1.
 int VirtualIndex(platform::capture::CaptureControl& control);

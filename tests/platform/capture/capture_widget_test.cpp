@@ -2,7 +2,12 @@
 // real pipelines, so they take real seconds.
 #include "platform/capture/capture_widget.h"
 
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <QApplication>
 #include <QByteArray>
@@ -14,9 +19,12 @@
 #include <QTimer>
 #include <QtEndian>
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <cstdio>
 #include <fstream>
+#include <iterator>
 #include <memory>
 #include <thread>
 #include <vector>
@@ -36,6 +44,16 @@ using capture_test::RunUntil;
 using capture_test::ScopedEnv;
 using capture_test::VirtualIndex;
 
+// White text on the black picture area.
+bool HasLightPixels(const QImage& image) {
+  for (int y = 0; y < image.height(); ++y) {
+    for (int x = 0; x < image.width(); ++x) {
+      if (qGray(image.pixel(x, y)) > 200) return true;
+    }
+  }
+  return false;
+}
+
 class CaptureWidgetTest : public testing::Test {
  protected:
   // Connects a new widget to the virtual camera of the given value.
@@ -46,6 +64,7 @@ class CaptureWidgetTest : public testing::Test {
     widget_->resize(320, 240);
     widget_->SetEventSink(&events_);
     widget_->SetFrameRate(fps);
+    if (!settingsFile_.empty()) widget_->SetSettingsFile(settingsFile_);
     index_ = VirtualIndex(*widget_);
     ASSERT_GE(index_, 0);
     widget_->SetDriverIndex(index_);
@@ -70,6 +89,7 @@ class CaptureWidgetTest : public testing::Test {
   }
 
   QTemporaryDir dir_;
+  std::string settingsFile_;  // the devices' settings, when set
   EventRecorder events_;
   std::unique_ptr<CaptureWidget> widget_;
   int index_ = -1;
@@ -361,6 +381,100 @@ TEST_F(CaptureWidgetTest, LostDeviceEndsTheCaptureWithACompleteFile) {
   }
 }
 
+// A camera that comes back after a while is connected again by itself: the
+// first try finds nothing, a later one (after a longer wait) the camera.
+TEST_F(CaptureWidgetTest, LostCameraIsConnectedAgainWhenItIsBack) {
+  const std::string clip = File("comes-and-goes.avi");
+  ASSERT_TRUE(capture_test::MakeClip(clip, 20, 160, 120, 25));
+  const std::string uri = "file://" + clip;
+  Open(uri.c_str(), nullptr, 25);
+  ASSERT_TRUE(RunUntil([&] { return events_.HasStatus(kStatusDeviceLost); }, 5s));
+  EXPECT_TRUE(widget_->IsLost());
+  EXPECT_EQ(widget_->DriverIndex(), index_);
+  EXPECT_TRUE(HasLightPixels(widget_->grab().toImage())) << "the picture says nothing";
+  const std::string away = File("away.avi");
+  ASSERT_EQ(std::rename(clip.c_str(), away.c_str()), 0);
+  ASSERT_TRUE(RunUntil([&] { return events_.HasStatus(kStatusReconnectFailed); }, 3s));
+  EXPECT_FALSE(events_.HasStatus(kStatusDeviceRestored));
+  ASSERT_EQ(std::rename(away.c_str(), clip.c_str()), 0);
+  events_.frames.clear();
+  ASSERT_TRUE(RunUntil([&] { return events_.HasStatus(kStatusDeviceRestored); }, 5s));
+  EXPECT_FALSE(widget_->IsLost());
+  ASSERT_TRUE(WaitFrames(3)) << "frames did not resume";
+  EXPECT_TRUE(CaptureFor(File("after-return.avi"), 300ms).readable);
+}
+
+// Serves one file over HTTP from its own thread, since connecting blocks
+// the test's thread: each client gets the first `part` bytes, then nothing
+// while the connection stays open.
+class StallingHttpServer {
+ public:
+  StallingHttpServer(std::string body, std::size_t part) : body_(std::move(body)), part_(part) {
+    listener_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    ::bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof address);
+    ::listen(listener_, 4);
+    ::getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length);
+    port_ = ntohs(address.sin_port);
+    thread_ = std::thread([this] { Serve(); });
+  }
+  ~StallingHttpServer() {
+    stop_ = true;
+    thread_.join();
+    for (const int client : clients_) ::close(client);
+    ::close(listener_);
+  }
+  int Port() const { return port_; }
+
+ private:
+  void Serve() {
+    while (!stop_) {
+      pollfd waiting{listener_, POLLIN, 0};
+      if (::poll(&waiting, 1, 50) != 1) continue;
+      const int client = ::accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
+      if (client < 0) continue;
+      char request[2048];
+      [[maybe_unused]] const ssize_t got = ::recv(client, request, sizeof request, 0);
+      const std::string reply =
+          "HTTP/1.0 200 OK\r\nContent-Type: video/x-msvideo\r\n\r\n" + body_.substr(0, part_);
+      [[maybe_unused]] const ssize_t sent =
+          ::send(client, reply.data(), reply.size(), MSG_NOSIGNAL);
+      clients_.push_back(client);
+    }
+  }
+
+  std::string body_;
+  std::size_t part_;
+  int listener_ = -1;
+  int port_ = 0;
+  std::atomic<bool> stop_{false};
+  std::vector<int> clients_;
+  std::thread thread_;
+};
+
+// A source that stops giving frames without an error is a lost camera too,
+// not a frozen picture: a network camera that sends half a clip and then
+// nothing, with the connection still open.
+TEST_F(CaptureWidgetTest, StreamThatStallsCountsAsLost) {
+  const std::string clip = File("stall-source.avi");
+  ASSERT_TRUE(capture_test::MakeClip(clip, 50, 160, 120, 25));
+  std::ifstream in(clip, std::ios::binary);
+  const std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  StallingHttpServer server(bytes, bytes.size() / 2);
+  const std::string uri = "http://127.0.0.1:" + std::to_string(server.Port()) + "/cam.avi";
+  Open(uri.c_str(), nullptr, 25);
+  ASSERT_TRUE(WaitFrames(2));
+  ASSERT_TRUE(RunUntil([&] { return events_.HasStatus(kStatusDeviceLost); }, 10s));
+  const auto lost = std::find_if(events_.statuses.begin(), events_.statuses.end(),
+                                 [](const auto& s) { return s.first == kStatusDeviceLost; });
+  EXPECT_NE(lost->second.find("No frames"), std::string::npos) << lost->second;
+  EXPECT_TRUE(widget_->IsLost());
+  widget_.reset();
+}
+
 TEST_F(CaptureWidgetTest, VideoFileIsPlayedInALoop) {
   const std::string clip = File("loop.avi");
   ASSERT_TRUE(capture_test::MakeClip(clip, 15, 160, 120, 25));  // 0.6 s
@@ -424,6 +538,7 @@ TEST_F(CaptureWidgetTest, SoundIsCapturedInTheChosenFormat) {
 }
 
 TEST_F(CaptureWidgetTest, FormatDialogChangesTheFrameSize) {
+  settingsFile_ = File("KelvraDevices.ini");
   Open("scene", nullptr, 25);
   ASSERT_TRUE(WaitFrames(2));
   EXPECT_EQ(events_.frames.back().width, 640);
@@ -446,6 +561,44 @@ TEST_F(CaptureWidgetTest, FormatDialogChangesTheFrameSize) {
   ASSERT_TRUE(WaitFrames(3));
   EXPECT_EQ(events_.frames.back().width, 320);
   EXPECT_EQ(events_.frames.back().height, 240);
+  // The choice is kept for the next time this device is connected.
+  std::ifstream stored(settingsFile_);
+  const std::string text{std::istreambuf_iterator<char>(stored), std::istreambuf_iterator<char>()};
+  EXPECT_NE(text.find("[Virtual camera (scene 20/5)]"), std::string::npos) << text;
+  EXPECT_NE(text.find("Width=320"), std::string::npos) << text;
+}
+
+// The program connects the camera first and sets the stored rate after it;
+// every rate must then give frames at that rate, from the scene as from a
+// clip (raw and compressed).
+TEST_F(CaptureWidgetTest, EveryRateSetAfterConnectingDeliversFramesAtThatRate) {
+  const std::string jpegClip = File("rates-jpeg.avi");
+  const std::string rawClip = File("rates-raw.avi");
+  ASSERT_TRUE(capture_test::MakeClip(jpegClip, 150, 320, 240, 25));
+  ASSERT_TRUE(capture_test::MakeClip(rawClip, 150, 320, 240, 25, false));
+  for (const std::string& camera : {std::string("scene"), jpegClip, rawClip}) {
+    for (int fps = 1; fps <= 25; ++fps) {
+      SCOPED_TRACE(camera + " at " + std::to_string(fps) + " fps");
+      widget_.reset();
+      events_.frames.clear();
+      ScopedEnv env(kVirtualCameraVariable, camera.c_str());
+      ScopedEnv envSize(kVirtualCameraSizeVariable, "160x120");
+      widget_ = std::make_unique<CaptureWidget>();
+      widget_->SetEventSink(&events_);
+      widget_->SetDriverIndex(VirtualIndex(*widget_));
+      widget_->SetFrameRate(fps);
+      events_.frames.clear();
+      const auto interval = std::chrono::milliseconds(1000 / fps);
+      ASSERT_TRUE(WaitFrames(4, 4 * interval + 3s)) << "the stream stalled";
+      std::vector<std::uint32_t> gaps;
+      for (std::size_t i = 1; i < events_.frames.size(); ++i) {
+        gaps.push_back(events_.frames[i].timeMs - events_.frames[i - 1].timeMs);
+      }
+      std::sort(gaps.begin(), gaps.end());
+      const double gap = gaps[gaps.size() / 2];
+      EXPECT_NEAR(gap, 1000.0 / fps, 1000.0 / fps * 0.15 + 2);
+    }
+  }
 }
 
 // A running AVI keeps its size and rate; changes wait for its end.
@@ -497,6 +650,68 @@ TEST_F(CaptureWidgetTest, SourceAndCompressionSettingsReachTheDevice) {
   CaptureFor(File("coarse.avi"), 600ms);
   EXPECT_LT(QFileInfo(dir_.filePath("coarse.avi")).size() * 2,
             QFileInfo(dir_.filePath("fine.avi")).size());
+}
+
+// The picture keeps the camera's shape whatever the window's: black bars
+// at the sides of a wide control, above and below in a tall one.
+TEST_F(CaptureWidgetTest, PictureKeepsItsShapeBetweenBlackBars) {
+  Open("scene", "320x240", 25);
+  widget_->show();
+  ASSERT_TRUE(WaitFrames(3));
+  struct Case {
+    int width, height;
+    QPoint bar, picture;
+  };
+  // 4:3 in 400x150 is 200x150 from x 100; in 200x400 it is 200x150 from y 125.
+  for (const Case& c : {Case{400, 150, {50, 75}, {200, 140}}, Case{200, 400, {100, 60}, {100, 265}},
+                        Case{320, 240, {}, {5, 235}}}) {
+    SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height));
+    widget_->resize(c.width, c.height);
+    ASSERT_TRUE(WaitFrames(2));
+    const QImage shot = widget_->grab().toImage();
+    ASSERT_EQ(shot.size(), QSize(c.width, c.height));
+    if (!c.bar.isNull()) {
+      EXPECT_EQ(shot.pixelColor(c.bar), QColor(Qt::black));
+    }
+    EXPECT_NE(shot.pixelColor(c.picture), QColor(Qt::black)) << "no picture where it belongs";
+  }
+}
+
+TEST_F(CaptureWidgetTest, WithoutACameraThePictureAreaSaysSo) {
+  ScopedEnv env(kVirtualCameraVariable, nullptr);
+  CaptureWidget widget;
+  widget.resize(320, 240);
+  for (int index = 0; index < CaptureControl::kMaxDrivers; ++index) {
+    if (!widget.DriverName(index).empty()) GTEST_SKIP() << "a camera is attached";
+  }
+  EXPECT_TRUE(HasLightPixels(widget.grab().toImage()));
+}
+
+// What the operator chose in the dialogs comes back when the same device is
+// connected again, in a later run; another device starts from its own.
+TEST_F(CaptureWidgetTest, DialogSettingsComeBackForTheSameDevice) {
+  settingsFile_ = File("KelvraDevices.ini");
+  Open("scene", "320x240", 25);
+  const std::uint32_t brightness = widget_->SourceControls()[0].id;
+  widget_->SetSourceControl(brightness, 80);
+  widget_->SetFormat({0, {160, 120}});
+  widget_->SetJpegQuality(30);
+  widget_->SetAudioFormat({22050, 2});
+  widget_.reset();
+
+  Open("scene", "320x240", 25);
+  EXPECT_EQ(widget_->SourceControls()[0].value, 80);
+  EXPECT_EQ(widget_->Format().size, (FrameSize{160, 120}));
+  EXPECT_EQ(widget_->JpegQuality(), 30);
+  EXPECT_EQ(widget_->GetAudioFormat(), (AudioFormat{22050, 2}));
+  events_.frames.clear();
+  ASSERT_TRUE(WaitFrames(2));
+  EXPECT_EQ(events_.frames.back().width, 160);
+  widget_.reset();
+
+  Open("scene:3,2", "320x240", 25);  // another device
+  EXPECT_EQ(widget_->SourceControls()[0].value, widget_->SourceControls()[0].defaultValue);
+  EXPECT_EQ(widget_->Format().size, (FrameSize{320, 240}));
 }
 
 TEST_F(CaptureWidgetTest, OptionsAndDisplayModesAreAccepted) {

@@ -36,8 +36,18 @@ TEST(VirtualCameraTest, ParsesTheKindsOfCamera) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.value) + " " + c.size);
-    const auto camera = ParseVirtualCamera(c.value, c.size);
+    std::string problem;
+    const auto camera = ParseVirtualCamera(c.value, c.size, &problem);
     ASSERT_TRUE(camera.has_value());
+    // A size that is not understood is said, though the camera stays.
+    const bool sizeRefused = std::string(c.size) == "12x12" || std::string(c.size) == "wide";
+    if (sizeRefused) {
+      EXPECT_NE(problem.find(std::string("ORVANTIX_VIRTUAL_CAMERA_SIZE=") + c.size),
+                std::string::npos)
+          << problem;
+    } else {
+      EXPECT_EQ(problem, "");
+    }
     EXPECT_EQ(camera->kind, c.kind);
     EXPECT_EQ(camera->calmSeconds, c.calm);
     EXPECT_EQ(camera->motionSeconds, c.motion);
@@ -51,7 +61,16 @@ TEST(VirtualCameraTest, RejectsMalformedValues) {
   for (const char* value : {"", "scene:", "scene:5", "scene:a,b", "scene:-1,2", "scene:0,0",
                             "scene:1,2,3", "scene:99999999,1"}) {
     SCOPED_TRACE(value);
-    EXPECT_FALSE(ParseVirtualCamera(value, "").has_value());
+    std::string problem;
+    EXPECT_FALSE(ParseVirtualCamera(value, "", &problem).has_value());
+    // Refused aloud, except the empty value that asks for no camera.
+    if (*value) {
+      EXPECT_NE(problem.find(std::string("ORVANTIX_VIRTUAL_CAMERA=") + value), std::string::npos)
+          << problem;
+      EXPECT_NE(problem.find("scene:20,5"), std::string::npos) << problem;
+    } else {
+      EXPECT_EQ(problem, "");
+    }
   }
 }
 
