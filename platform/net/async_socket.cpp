@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <netinet/in.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -122,6 +123,11 @@ std::ptrdiff_t AsyncSocket::Receive(char* buffer, std::size_t size, int* error) 
   if (got >= 0) return got;
   *error = LastError();
   return -1;
+}
+
+void AsyncSocket::WaitWritable(int timeoutMs) const {
+  pollfd entry{fd_.Get(), POLLOUT, 0};
+  ::poll(&entry, IsOpen() ? 1 : 0, timeoutMs);
 }
 
 void AsyncSocket::Close() {

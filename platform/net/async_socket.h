@@ -61,6 +61,8 @@ class AsyncSocket {
   // Bytes taken, or -1 with the error number in *error.
   std::ptrdiff_t Send(const char* data, std::size_t size, int* error);
   std::ptrdiff_t Receive(char* buffer, std::size_t size, int* error);
+  // Sleeps at most timeoutMs, less when the socket can take data sooner.
+  void WaitWritable(int timeoutMs) const;
   void Close();
 
  private:
