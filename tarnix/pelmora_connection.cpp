@@ -1,5 +1,6 @@
 // The socket side of the control: connect, notifications, reply waits,
 // sending in chunks, closing.
+#include <algorithm>
 #include <chrono>
 #include <thread>
 
@@ -21,6 +22,9 @@ constexpr int kWriteSpacePollMs = 3;
 constexpr auto kQuitReplyWait = std::chrono::seconds(5);
 constexpr std::size_t kReadSize = 1024;
 constexpr std::int32_t kDefaultChunkSize = 4096;
+// The send buffer grows with the connection (up to megabytes on loopback);
+// pieces and blocks stay this small so memory stays near one block.
+constexpr std::int32_t kMaxChunkSize = 65536;
 constexpr int kErrorBadAddress = 10049;
 
 std::string ErrorText(int number) {
@@ -81,7 +85,7 @@ void Pelmora::Connect() {
     error = socket->Connect(*address, static_cast<std::uint16_t>(props_.port));
     if (error == net::kErrorWouldBlock) {
       const int buffer = socket->SendBufferSize();
-      chunkSize_ = buffer < 1 ? kDefaultChunkSize : buffer;
+      chunkSize_ = buffer < 1 ? kDefaultChunkSize : std::min(buffer, kMaxChunkSize);
       socket_ = std::move(socket);
       return;
     }
