@@ -12,6 +12,7 @@ packages=(
   gstreamer1.0-plugins-base-apps
   libturbojpeg0-dev libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth
+  python3-aiosmtpd curl
 )
 
 missing=()
