@@ -8,6 +8,7 @@
 #include "platform/automation/automation_error.h"
 #include "platform/window/message_pump.h"
 #include "tarnix/mime/base64.h"
+#include "tarnix/mime/body_charset.h"
 #include "tarnix/mime/boundary.h"
 #include "tarnix/mime/date_header.h"
 #include "tarnix/mime/dot_stuffer.h"
@@ -105,7 +106,15 @@ void Pelmora::RunSendMail() {
   }
   const std::string boundary = MakeBoundary();
   // Copies: handlers that run during the waits may change the properties.
-  const Properties props = props_;
+  Properties props = props_;
+  // A text body goes in the charset its header names.
+  const bool quotedPrintable = IsQuotedPrintableType(props.messageMimeType);
+  std::string charset = kLatin1;
+  if (quotedPrintable) {
+    BodyText text = ToBodyCharset(props.messageBody);
+    props.messageBody = std::move(text.bytes);
+    charset = std::move(text.charset);
+  }
   const std::vector<std::string> attachments = SplitList(props.attachments);
   if (props.senderEmailAddress.empty()) {
     CloseConnection();
@@ -175,6 +184,7 @@ void Pelmora::RunSendMail() {
   header.subject = props.messageSubject;
   header.date = DateHeaderText(std::time(nullptr));
   header.mimeType = props.messageMimeType;
+  header.charset = charset;
   if (hasAttachments) header.boundary = boundary;
   DotStuffer stuffer;
   lastReply_.clear();
@@ -182,7 +192,6 @@ void Pelmora::RunSendMail() {
 
   // The header promises quoted-printable for text types, so the body is
   // encoded; progress counts the body's own characters.
-  const bool quotedPrintable = IsQuotedPrintableType(props.messageMimeType);
   QuotedPrintableEncoder encoder;
   const std::string lineEnd = hasAttachments ? "\r\n\r\n" : "\r\n";
   const std::string& body = props.messageBody;

@@ -104,7 +104,7 @@ std::string HeaderBlock(const HeaderFields& fields) {
   }
   const std::string type = SingleLine(fields.mimeType);
   if (IsQuotedPrintableType(type)) {
-    out += "Content-Type: " + type + "; charset=\"iso-8859-1\"\r\n";
+    out += "Content-Type: " + type + "; charset=\"" + SingleLine(fields.charset) + "\"\r\n";
     out += "Content-Transfer-Encoding: quoted-printable\r\n";
   } else {
     out += "Content-Type: " + type + "\r\n";

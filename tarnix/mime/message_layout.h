@@ -51,7 +51,8 @@ struct HeaderFields {
   std::string subject;
   std::string date;
   std::string mimeType;
-  std::string boundary;  // empty for a single-part mail
+  std::string charset = "iso-8859-1";  // of a text body
+  std::string boundary;                // empty for a single-part mail
 };
 // Every header line up to and including the body's content type; the empty
 // line that ends the header is sent after it.

@@ -41,14 +41,14 @@ def fail(message):
 def main():
     pelmora_send = sys.argv[1]
     work = tempfile.mkdtemp()
-    body = ("<html><body><h1>Motion</h1>\r\n"
+    body = ("<html><body><h1>Motion at the T\u00fcr</h1>\r\n"
             ".a line that starts with a dot\r\n"
             ".\r\n"
             "a=b, trailing blank \r\n"
             + "long line " * 30 + "\r\n"
             "</body></html>")
     body_path = os.path.join(work, "body.html")
-    with open(body_path, "w", newline="") as f:
+    with open(body_path, "w", newline="", encoding="utf-8") as f:
         f.write(body)
     rnd = random.Random(7)
     files = {
@@ -101,7 +101,8 @@ def main():
     html = parts[0]
     if html.get_content_type() != "text/html":
         fail("body type " + html.get_content_type())
-    decoded = html.get_payload(decode=True).decode("iso-8859-1")
+    # Decoded in the charset the header names.
+    decoded = html.get_content()
     # The line break before the boundary belongs to the boundary.
     if decoded.replace("\r\n", "\n") != (body + "\r\n").replace("\r\n", "\n"):
         fail("body decodes to %r" % decoded)

@@ -6,6 +6,7 @@
 #include <ctime>
 
 #include "tarnix/mime/base64.h"
+#include "tarnix/mime/body_charset.h"
 #include "tarnix/mime/boundary.h"
 #include "tarnix/mime/date_header.h"
 #include "tarnix/mime/dot_stuffer.h"
@@ -86,6 +87,27 @@ TEST(QuotedPrintableTest, LongLinesGetSoftBreaksAndPiecesDoNotMatter) {
     for (std::size_t at = 0; at < text.size(); at += piece) pieces += encoder.Encode(text.substr(at, piece));
     pieces += encoder.Finish();
     EXPECT_EQ(pieces, once) << piece;
+  }
+}
+
+TEST(BodyCharsetTest, LatinWhenItFitsUtf8WhenNot) {
+  struct Case {
+    std::string text;
+    std::string bytes;
+    std::string charset;
+  };
+  const Case cases[] = {
+      {"plain", "plain", kLatin1},
+      {"T\xc3\xbcr", "T\xfcr", kLatin1},
+      {"5 \xe2\x82\xac", "5 \xe2\x82\xac", kUtf8},
+      {"T\xfcr", "T\xfcr", kLatin1},         // not UTF-8: Latin-1 already
+      {"\xc0\xaf", "\xc0\xaf", kLatin1},     // an overlong form is not UTF-8
+      {"cut \xc3", "cut \xc3", kLatin1},
+  };
+  for (const Case& c : cases) {
+    const BodyText body = ToBodyCharset(c.text);
+    EXPECT_EQ(body.bytes, c.bytes) << c.text;
+    EXPECT_EQ(body.charset, c.charset) << c.text;
   }
 }
 

@@ -166,6 +166,30 @@ TEST(PelmoraSendMailTest, TheBodyTypeDecidesTheEncodingLines) {
   }
 }
 
+TEST(PelmoraSendMailTest, ATextBodyGoesInTheCharsetItsHeaderNames) {
+  struct Case {
+    std::string body;
+    std::string charset;
+    std::string decoded;
+  };
+  const Case cases[] = {
+      {"Bewegung an der T\xc3\xbcr", "iso-8859-1", "Bewegung an der T\xfcr"},
+      {"Kosten 5 \xe2\x82\xac", "utf-8", "Kosten 5 \xe2\x82\xac"},
+  };
+  for (const Case& c : cases) {
+    ScriptedSmtpServer server;
+    PelmoraUnderTest p;
+    p.Set(id::kMessageBody, c.body);
+    ASSERT_TRUE(p.ConnectTo(server.Port()));
+    p.Call(id::kSendMail);
+    const std::string mail = server.Messages().at(0);
+    EXPECT_EQ(testsupport::HeaderValue(mail, "Content-Type"),
+              "text/plain; charset=\"" + c.charset + "\"");
+    const std::string sentBody = mail.substr(mail.find("\r\n\r\n") + 4);
+    EXPECT_EQ(testsupport::DecodeQuotedPrintable(sentBody), c.decoded + "\r\n");
+  }
+}
+
 TEST(PelmoraSendMailTest, BodyLinesThatBeginWithADotCannotEndTheMail) {
   const std::string body = "first\r\n.\r\n.hidden\r\nlast";
   for (const char* type : {"application/rtf", "text/plain"}) {
