@@ -29,7 +29,6 @@ namespace automation = platform::automation;
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 
-
 // Answers every command and swallows mail data; counts what it received.
 class SinkServer {
  public:
@@ -126,7 +125,8 @@ double Seconds(Clock::time_point start) {
 
 void BM_PelmoraAgainstCurl(benchmark::State& state) {
   const auto attachmentBytes = static_cast<std::size_t>(state.range(0)) * 1024 * 1024;
-  const fs::path folder = fs::temp_directory_path() / ("pelmora_bench_" + std::to_string(::getpid()));
+  const fs::path folder =
+      fs::temp_directory_path() / ("pelmora_bench_" + std::to_string(::getpid()));
   fs::create_directories(folder);
   const fs::path attachment = folder / "big.bin";
   {
@@ -182,7 +182,8 @@ void BM_PelmoraAgainstCurl(benchmark::State& state) {
     }
     const std::string command = "curl -s --url smtp://127.0.0.1:" + std::to_string(sink.Port()) +
                                 " --mail-from bench@example.org --mail-rcpt sink@example.org"
-                                " --upload-file " + message.string();
+                                " --upload-file " +
+                                message.string();
     const Clock::time_point curlStart = Clock::now();
     const int curlStatus = std::system(command.c_str());
     const double curlSeconds = Seconds(curlStart);
@@ -197,7 +198,12 @@ void BM_PelmoraAgainstCurl(benchmark::State& state) {
   fs::remove_all(folder);
 }
 // Megabytes of attachment: the peak's rise must not follow the file's size.
-BENCHMARK(BM_PelmoraAgainstCurl)->Arg(5)->Arg(50)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+BENCHMARK(BM_PelmoraAgainstCurl)
+    ->Arg(5)
+    ->Arg(50)
+    ->Iterations(1)
+    ->Unit(benchmark::kSecond)
+    ->UseRealTime();
 
 }  // namespace
 

@@ -29,7 +29,7 @@ QPixmap ControlPicture() {
 
 }  // namespace
 
-frmAbout::frmAbout(QWidget* parent)
+FrmAbout::FrmAbout(QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
                           Qt::CustomizeWindowHint),
       imgMain_(new QLabel(this)),
@@ -49,12 +49,11 @@ frmAbout::frmAbout(QWidget* parent)
   lblName_->adjustSize();
   lblVersion_->move(labelsLeft, lblName_->geometry().bottom() + Px(120));
   lblVersion_->adjustSize();
-  const int width = std::max(lblName_->geometry().right(), lblVersion_->geometry().right()) +
-                    Px(480);
+  const int width =
+      std::max(lblName_->geometry().right(), lblVersion_->geometry().right()) + Px(480);
   cmdOK_->adjustSize();
   cmdOK_->move((width - cmdOK_->width()) / 2,
-               std::max(imgMain_->geometry().bottom(), lblVersion_->geometry().bottom()) +
-                   Px(240));
+               std::max(imgMain_->geometry().bottom(), lblVersion_->geometry().bottom()) + Px(240));
   setFixedSize(width, cmdOK_->geometry().bottom() + 1 + Px(480));
   if (QScreen* screen = QGuiApplication::primaryScreen()) {
     move(screen->availableGeometry().center() - rect().center());
@@ -62,6 +61,6 @@ frmAbout::frmAbout(QWidget* parent)
   connect(cmdOK_, &QPushButton::clicked, this, [this] { cmdOK_Click(); });
 }
 
-void frmAbout::cmdOK_Click() { accept(); }
+void FrmAbout::cmdOK_Click() { accept(); }
 
 }  // namespace tarnix

@@ -8,9 +8,9 @@ class QPushButton;
 
 namespace tarnix {
 
-class frmAbout : public QDialog {
+class FrmAbout : public QDialog {
  public:
-  explicit frmAbout(QWidget* parent = nullptr);
+  explicit FrmAbout(QWidget* parent = nullptr);
 
  private:
   void cmdOK_Click();

@@ -20,7 +20,8 @@ int HookTable::FindHookSlot(window::Handle hwnd) const {
 void HookTable::HookWindow(window::Handle hwnd, int slot, Pelmora* control) {
   HookSlot& entry = slots_.at(static_cast<std::size_t>(slot));
   entry.control = control;
-  entry.previous = window::SetWindowProc(hwnd, window::MakeWindowProc<&HookTable::SocketWindowProc>(this));
+  entry.previous =
+      window::SetWindowProc(hwnd, window::MakeWindowProc<&HookTable::SocketWindowProc>(this));
   entry.hWnd = hwnd;
 }
 

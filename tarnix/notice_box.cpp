@@ -24,7 +24,7 @@ void ShowCriticalMessage(const std::string& text) {
 
 void ShowAboutBox() {
   if (!HasWidgets()) return;
-  frmAbout form;
+  FrmAbout form;
   form.exec();
 }
 

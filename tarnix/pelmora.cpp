@@ -119,7 +119,7 @@ Variant Pelmora::Invoke(DispId id, InvokeKind kind, std::span<Variant> args) {
   // Event handlers may drop the client's last reference while a call runs.
   const automation::Ref<Pelmora> keepAlive = automation::Ref<Pelmora>::Share(this);
   if (IsMethod(id)) {
-    if (kind != InvokeKind::Method) {
+    if (kind != InvokeKind::kMethod) {
       throw AutomationError(automation::kMemberNotFound, kSource, "Member not found");
     }
     if (!args.empty()) {
@@ -128,12 +128,12 @@ Variant Pelmora::Invoke(DispId id, InvokeKind kind, std::span<Variant> args) {
     CallMethod(id);
     return {};
   }
-  const bool known = std::any_of(kMembers.begin(), kMembers.end(),
-                                 [id](const Member& m) { return m.id == id; });
-  if (!known || kind == InvokeKind::Method) {
+  const bool known =
+      std::any_of(kMembers.begin(), kMembers.end(), [id](const Member& m) { return m.id == id; });
+  if (!known || kind == InvokeKind::kMethod) {
     throw AutomationError(automation::kMemberNotFound, kSource, "Member not found");
   }
-  if (kind == InvokeKind::PropertyGet) {
+  if (kind == InvokeKind::kPropertyGet) {
     if (!args.empty()) {
       throw AutomationError(automation::kBadParamCount, kSource, "Invalid number of parameters");
     }
@@ -310,8 +310,7 @@ void Pelmora::RaiseStatusChange(Pelmora_Status status) {
   sinks_.Raise(event::kStatusChange, args);
 }
 
-bool Pelmora::RaiseInvalidRecipient(const std::string& address,
-                                    const std::string& serverResponse) {
+bool Pelmora::RaiseInvalidRecipient(const std::string& address, const std::string& serverResponse) {
   std::array<Variant, 3> args = {address, serverResponse, false};
   sinks_.Raise(event::kInvalidRecipient, args);
   try {
@@ -321,8 +320,7 @@ bool Pelmora::RaiseInvalidRecipient(const std::string& address,
   }
 }
 
-void Pelmora::RaiseMessageProgress(std::int64_t sent, std::int64_t total,
-                                   const std::string& file) {
+void Pelmora::RaiseMessageProgress(std::int64_t sent, std::int64_t total, const std::string& file) {
   std::array<Variant, 3> args = {Clamp32(sent), Clamp32(total), file};
   sinks_.Raise(event::kMessageProgress, args);
 }

@@ -40,7 +40,7 @@ inline constexpr DispId kDisconnect = 0x60030015;
 namespace event {
 inline constexpr DispId kConnected = 1;
 inline constexpr DispId kDisconnected = 2;
-inline constexpr DispId kError = 3;             // Number, Description, ServerResponse
+inline constexpr DispId kError = 3;  // Number, Description, ServerResponse
 inline constexpr DispId kMailSendComplete = 4;
 inline constexpr DispId kStatusChange = 5;      // CurrentStatus
 inline constexpr DispId kInvalidRecipient = 6;  // EmailAddress, ServerResponse, Reset
@@ -48,6 +48,8 @@ inline constexpr DispId kMessageProgress = 7;   // MessageBytesSent, TotalMessag
                                                 // CurrentAttachmentFilename
 }  // namespace event
 
+// The enumerations keep their published names.
+// NOLINTBEGIN(readability-identifier-naming)
 enum Pelmora_Status : std::int32_t {
   PelmoraStatus_Closed = 0,
   PelmoraStatus_Closing = 1,
@@ -63,5 +65,6 @@ enum Pelmora_Error : std::int32_t {
   PelmoraError_AlreadyConnected = static_cast<std::int32_t>(0x80040005),
   PelmoraError_InvalidResponse = static_cast<std::int32_t>(0x80040006),
 };
+// NOLINTEND(readability-identifier-naming)
 
 }  // namespace tarnix

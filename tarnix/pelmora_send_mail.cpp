@@ -222,8 +222,8 @@ void Pelmora::RunSendMail() {
       const std::int64_t length = FileLength(attachment.path);
       std::int64_t left = length;
       do {
-        const auto count =
-            static_cast<std::size_t>(std::min<std::int64_t>(left, static_cast<std::int64_t>(block)));
+        const auto count = static_cast<std::size_t>(
+            std::min<std::int64_t>(left, static_cast<std::int64_t>(block)));
         bytes.resize(count);
         if (count > 0 && !file.read(bytes.data(), static_cast<std::streamsize>(count))) {
           FileFailure(attachment.path);

@@ -119,8 +119,7 @@ ComponentRegistry::Library& ComponentRegistry::Load(const std::string& libraryFi
   if (version != kComponentApiVersion) {
     throw AutomationError(kClassNotRegistered, kSource,
                           path.string() + " speaks component version " + std::to_string(version) +
-                              ", this program version " +
-                              std::to_string(kComponentApiVersion));
+                              ", this program version " + std::to_string(kComponentApiVersion));
   }
   libraries_.push_back(std::move(library));
   return *libraries_.back();

@@ -25,8 +25,8 @@ class ComponentRegistry {
   // The folder of the running program, then ../<installed library folder>.
   static std::vector<std::filesystem::path> DefaultSearchFolders();
 
-  explicit ComponentRegistry(std::vector<std::filesystem::path> searchFolders =
-                                 DefaultSearchFolders());
+  explicit ComponentRegistry(
+      std::vector<std::filesystem::path> searchFolders = DefaultSearchFolders());
   ~ComponentRegistry();
   ComponentRegistry(const ComponentRegistry&) = delete;
   ComponentRegistry& operator=(const ComponentRegistry&) = delete;
@@ -58,10 +58,10 @@ class ComponentRegistry {
   std::filesystem::path Find(const std::string& libraryFile) const;
 
   std::vector<std::filesystem::path> searchFolders_;
-  std::map<std::string, Server> serversByProgId_;    // lower-case keys
+  std::map<std::string, Server> serversByProgId_;        // lower-case keys
   std::map<std::string, std::string> libraryByClassId_;  // lower-case keys
-  std::map<std::string, ClassEntry> classes_;         // lower-case class id
-  std::vector<std::unique_ptr<Library>> libraries_;   // in load order
+  std::map<std::string, ClassEntry> classes_;            // lower-case class id
+  std::vector<std::unique_ptr<Library>> libraries_;      // in load order
 };
 
 }  // namespace platform::automation

@@ -15,7 +15,7 @@ namespace platform::automation {
 
 using DispId = std::int32_t;
 
-enum class InvokeKind { Method = 1, PropertyGet = 2, PropertyPut = 4 };
+enum class InvokeKind { kMethod = 1, kPropertyGet = 2, kPropertyPut = 4 };
 
 class IDispatch : public IUnknown {
  public:

@@ -28,7 +28,7 @@ void EventSinks::Raise(DispId id, std::span<Variant> args) {
   const std::vector<Entry> sinks = sinks_;
   for (const Entry& entry : sinks) {
     try {
-      entry.sink->Invoke(id, InvokeKind::Method, args);
+      entry.sink->Invoke(id, InvokeKind::kMethod, args);
     } catch (const std::exception&) {
       // See the header: the event goes on to the other sinks.
     }

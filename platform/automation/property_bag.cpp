@@ -1,7 +1,8 @@
 #include "platform/automation/property_bag.h"
 
-#include <algorithm>
 #include <strings.h>
+
+#include <algorithm>
 
 namespace platform::automation {
 

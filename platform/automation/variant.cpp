@@ -42,25 +42,25 @@ Int ToInteger(double value) {
 
 double Variant::ToDouble() const {
   switch (Type()) {
-    case VarType::Empty:
+    case VarType::kEmpty:
       return 0;
-    case VarType::Bool:
+    case VarType::kBool:
       return std::get<bool>(value_) ? -1 : 0;
-    case VarType::Int16:
+    case VarType::kInt16:
       return std::get<std::int16_t>(value_);
-    case VarType::Int32:
+    case VarType::kInt32:
       return std::get<std::int32_t>(value_);
-    case VarType::Double:
+    case VarType::kDouble:
       return std::get<double>(value_);
-    case VarType::String:
+    case VarType::kString:
       return ParseNumber(std::get<std::string>(value_));
   }
   Mismatch();
 }
 
 bool Variant::ToBool() const {
-  if (Type() == VarType::Bool) return std::get<bool>(value_);
-  if (Type() == VarType::String) {
+  if (Type() == VarType::kBool) return std::get<bool>(value_);
+  if (Type() == VarType::kString) {
     const std::string& text = std::get<std::string>(value_);
     if (text == "True" || text == "true") return true;
     if (text == "False" || text == "false") return false;
@@ -69,32 +69,32 @@ bool Variant::ToBool() const {
 }
 
 std::int16_t Variant::ToInt16() const {
-  if (Type() == VarType::Int16) return std::get<std::int16_t>(value_);
+  if (Type() == VarType::kInt16) return std::get<std::int16_t>(value_);
   return ToInteger<std::int16_t>(ToDouble());
 }
 
 std::int32_t Variant::ToInt32() const {
-  if (Type() == VarType::Int32) return std::get<std::int32_t>(value_);
+  if (Type() == VarType::kInt32) return std::get<std::int32_t>(value_);
   return ToInteger<std::int32_t>(ToDouble());
 }
 
 std::string Variant::ToString() const {
   switch (Type()) {
-    case VarType::Empty:
+    case VarType::kEmpty:
       return "";
-    case VarType::Bool:
+    case VarType::kBool:
       return std::get<bool>(value_) ? "True" : "False";
-    case VarType::Int16:
+    case VarType::kInt16:
       return std::to_string(std::get<std::int16_t>(value_));
-    case VarType::Int32:
+    case VarType::kInt32:
       return std::to_string(std::get<std::int32_t>(value_));
-    case VarType::Double: {
+    case VarType::kDouble: {
       // Shortest exact text, "." as separator whatever the locale.
       char buffer[32];
       const auto result = std::to_chars(buffer, buffer + sizeof buffer, std::get<double>(value_));
       return {buffer, result.ptr};
     }
-    case VarType::String:
+    case VarType::kString:
       return std::get<std::string>(value_);
   }
   return "";

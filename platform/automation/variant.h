@@ -9,20 +9,20 @@
 
 namespace platform::automation {
 
-enum class VarType { Empty, Bool, Int16, Int32, Double, String };
+enum class VarType { kEmpty, kBool, kInt16, kInt32, kDouble, kString };
 
 class Variant {
  public:
   Variant() = default;
-  Variant(bool value) : value_(value) {}                 // NOLINT(google-explicit-constructor)
-  Variant(std::int16_t value) : value_(value) {}         // NOLINT(google-explicit-constructor)
-  Variant(std::int32_t value) : value_(value) {}         // NOLINT(google-explicit-constructor)
-  Variant(double value) : value_(value) {}               // NOLINT(google-explicit-constructor)
-  Variant(std::string value) : value_(std::move(value)) {}  // NOLINT(google-explicit-constructor)
+  Variant(bool value) : value_(value) {}                      // NOLINT(google-explicit-constructor)
+  Variant(std::int16_t value) : value_(value) {}              // NOLINT(google-explicit-constructor)
+  Variant(std::int32_t value) : value_(value) {}              // NOLINT(google-explicit-constructor)
+  Variant(double value) : value_(value) {}                    // NOLINT(google-explicit-constructor)
+  Variant(std::string value) : value_(std::move(value)) {}    // NOLINT(google-explicit-constructor)
   Variant(const char* value) : value_(std::string(value)) {}  // NOLINT(google-explicit-constructor)
 
   VarType Type() const { return static_cast<VarType>(value_.index()); }
-  bool IsEmpty() const { return Type() == VarType::Empty; }
+  bool IsEmpty() const { return Type() == VarType::kEmpty; }
 
   // Each throws AutomationError: kTypeMismatch for text that is no number,
   // kOverflow for a number outside the target's range.

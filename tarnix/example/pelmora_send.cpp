@@ -93,9 +93,9 @@ void PrintEvent(automation::DispId id, std::span<Variant> args) {
 
 int main(int argc, char** argv) {
   const std::map<std::string, std::string> known = {
-      {"--server", ""}, {"--port", ""},  {"--from", ""},    {"--name", ""},
-      {"--to", ""},     {"--cc", ""},    {"--reply-to", ""}, {"--subject", ""},
-      {"--mime", ""},   {"--body", ""},  {"--attach", ""},  {"--timeout", ""}};
+      {"--server", ""}, {"--port", ""}, {"--from", ""},     {"--name", ""},
+      {"--to", ""},     {"--cc", ""},   {"--reply-to", ""}, {"--subject", ""},
+      {"--mime", ""},   {"--body", ""}, {"--attach", ""},   {"--timeout", ""}};
   std::map<std::string, std::string> options;
   for (int i = 1; i < argc; ++i) {
     const std::string name = argv[i];

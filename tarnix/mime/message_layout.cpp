@@ -87,8 +87,8 @@ bool IsQuotedPrintableType(std::string_view mimeType) {
 std::string HeaderBlock(const HeaderFields& fields) {
   std::string out;
   if (!fields.senderName.empty()) {
-    out += "From: \"" + SingleLine(fields.senderName) + "\" < " +
-           SingleLine(fields.senderAddress) + " > \r\n";
+    out += "From: \"" + SingleLine(fields.senderName) + "\" < " + SingleLine(fields.senderAddress) +
+           " > \r\n";
   } else {
     out += "From: " + SingleLine(fields.senderAddress) + "\r\n";
   }

@@ -22,9 +22,14 @@ using Strings = std::vector<std::string>;
 
 TEST(Base64Test, EncodesWithPaddingAndFoldsAt72) {
   const std::pair<std::string, std::string> cases[] = {
-      {"", ""},         {"f", "Zg=="},         {"fo", "Zm8="},
-      {"foo", "Zm9v"},  {"foob", "Zm9vYg=="},  {"fooba", "Zm9vYmE="},
-      {"foobar", "Zm9vYmFy"}, {std::string("\xff\xfe\x00", 3), "//4A"},
+      {"", ""},
+      {"f", "Zg=="},
+      {"fo", "Zm8="},
+      {"foo", "Zm9v"},
+      {"foob", "Zm9vYg=="},
+      {"fooba", "Zm9vYmE="},
+      {"foobar", "Zm9vYmFy"},
+      {std::string("\xff\xfe\x00", 3), "//4A"},
   };
   for (const auto& [bytes, encoded] : cases) EXPECT_EQ(EncodeBase64Run(bytes), encoded);
   EXPECT_EQ(EncodeBase64(""), "");
@@ -84,7 +89,8 @@ TEST(QuotedPrintableTest, LongLinesGetSoftBreaksAndPiecesDoNotMatter) {
   for (std::size_t piece : {1u, 2u, 7u, 76u}) {
     QuotedPrintableEncoder encoder;
     std::string pieces;
-    for (std::size_t at = 0; at < text.size(); at += piece) pieces += encoder.Encode(text.substr(at, piece));
+    for (std::size_t at = 0; at < text.size(); at += piece)
+      pieces += encoder.Encode(text.substr(at, piece));
     pieces += encoder.Finish();
     EXPECT_EQ(pieces, once) << piece;
   }
@@ -100,8 +106,8 @@ TEST(BodyCharsetTest, LatinWhenItFitsUtf8WhenNot) {
       {"plain", "plain", kLatin1},
       {"T\xc3\xbcr", "T\xfcr", kLatin1},
       {"5 \xe2\x82\xac", "5 \xe2\x82\xac", kUtf8},
-      {"T\xfcr", "T\xfcr", kLatin1},         // not UTF-8: Latin-1 already
-      {"\xc0\xaf", "\xc0\xaf", kLatin1},     // an overlong form is not UTF-8
+      {"T\xfcr", "T\xfcr", kLatin1},      // not UTF-8: Latin-1 already
+      {"\xc0\xaf", "\xc0\xaf", kLatin1},  // an overlong form is not UTF-8
       {"cut \xc3", "cut \xc3", kLatin1},
   };
   for (const Case& c : cases) {
@@ -121,8 +127,8 @@ TEST(DotStufferTest, DoublesLeadingDotsAcrossPieces) {
 
 TEST(DateHeaderTest, OffsetsToTheMinute) {
   const std::pair<long, std::string> cases[] = {
-      {3600, "+0100"}, {-18000, "-0500"}, {0, "+0000"}, {19800, "+0530"}, {-12600, "-0330"},
-      {50400, "+1400"},
+      {3600, "+0100"},  {-18000, "-0500"}, {0, "+0000"},
+      {19800, "+0530"}, {-12600, "-0330"}, {50400, "+1400"},
   };
   for (const auto& [seconds, text] : cases) EXPECT_EQ(TimeZoneOffset(seconds), text);
 }

@@ -57,10 +57,11 @@ TEST(PelmoraConnectionTest, AGreetingOtherThan220FailsAndQuits) {
   PelmoraUnderTest p;
   EXPECT_FALSE(p.ConnectTo(server.Port()));
   p.PumpUntil([&] { return p.Saw("StatusChange(0)"); });
-  EXPECT_EQ(p.Events(),
-            (Events{"StatusChange(2)", "Error(" + kInvalid + ",Invalid Server Response.,554 no "
-                    "service here)",
-                    "StatusChange(1)", "StatusChange(0)"}));
+  EXPECT_EQ(p.Events(), (Events{"StatusChange(2)",
+                                "Error(" + kInvalid +
+                                    ",Invalid Server Response.,554 no "
+                                    "service here)",
+                                "StatusChange(1)", "StatusChange(0)"}));
   EXPECT_EQ(server.Commands(), (Events{"quit"}));
 }
 
@@ -103,7 +104,8 @@ TEST(PelmoraConnectionTest, APortOutsideTheRangeIsNotTruncatedToAnother) {
   p.Set(id::kServer, "127.0.0.1");
   p.Set(id::kPort, static_cast<std::int32_t>(server.Port()) + 65536);
   p.Call(id::kConnect);
-  EXPECT_EQ(p.Events(), (Events{"StatusChange(2)", "Error(10049,Can't assign requested address.,)"}));
+  EXPECT_EQ(p.Events(),
+            (Events{"StatusChange(2)", "Error(10049,Can't assign requested address.,)"}));
   EXPECT_EQ(server.Connections(), 0);
 }
 

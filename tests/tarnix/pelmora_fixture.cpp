@@ -65,13 +65,12 @@ class RegistryEnvironment : public ::testing::Environment {
   std::unique_ptr<automation::ComponentRegistry> registry_;
 };
 
-auto* const kRegistryEnvironment = static_cast<RegistryEnvironment*>(
-    ::testing::AddGlobalTestEnvironment(new RegistryEnvironment));
+auto* const kRegistryEnvironment =
+    static_cast<RegistryEnvironment*>(::testing::AddGlobalTestEnvironment(new RegistryEnvironment));
 
 }  // namespace
 
 automation::ComponentRegistry& TestRegistry() { return kRegistryEnvironment->Registry(); }
-
 
 PelmoraUnderTest::PelmoraUnderTest() : control_(TestRegistry().CreateObject("Tarnix.Pelmora")) {
   auto source = automation::QueryInterface<automation::IEventSource>(control_);
@@ -126,10 +125,9 @@ bool PelmoraUnderTest::ConnectTo(std::uint16_t port) {
   const std::size_t before = events_.size();
   Call(tarnix::dispid::kConnect);
   auto settled = [&] {
-    return std::any_of(events_.begin() + static_cast<std::ptrdiff_t>(before), events_.end(),
-                       [](const std::string& e) {
-                         return e == "Connected" || e.starts_with("Error");
-                       });
+    return std::any_of(
+        events_.begin() + static_cast<std::ptrdiff_t>(before), events_.end(),
+        [](const std::string& e) { return e == "Connected" || e.starts_with("Error"); });
   };
   PumpUntil(settled);
   return std::find(events_.begin() + static_cast<std::ptrdiff_t>(before), events_.end(),

@@ -22,10 +22,9 @@ TEST(PelmoraInterfaceTest, NewInstanceHasTheDefaults) {
   EXPECT_EQ(p.Get(id::kPort), Variant(std::int32_t{25}));
   EXPECT_EQ(p.Get(id::kTimeout), Variant(std::int16_t{30}));
   EXPECT_EQ(p.Get(id::kMessageMimeType), Variant("text/plain"));
-  for (automation::DispId text :
-       {id::kRecipients, id::kAttachments, id::kMessageSubject, id::kMessageBody,
-        id::kSenderEmailAddress, id::kSenderName, id::kServer, id::kRecipientsCC,
-        id::kReplyEmailAddress}) {
+  for (automation::DispId text : {id::kRecipients, id::kAttachments, id::kMessageSubject,
+                                  id::kMessageBody, id::kSenderEmailAddress, id::kSenderName,
+                                  id::kServer, id::kRecipientsCC, id::kReplyEmailAddress}) {
     EXPECT_EQ(p.Get(text), Variant("")) << text;
   }
 }
@@ -63,7 +62,7 @@ TEST(PelmoraInterfaceTest, NumbersConvertAndOverflowIsRaised) {
   p.Set(id::kPort, "2525");
   EXPECT_EQ(p.Get(id::kPort).ToInt32(), 2525);
   p.Set(id::kTimeout, std::int32_t{5});
-  EXPECT_EQ(p.Get(id::kTimeout).Type(), automation::VarType::Int16);
+  EXPECT_EQ(p.Get(id::kTimeout).Type(), automation::VarType::kInt16);
   try {
     p.Set(id::kTimeout, std::int32_t{40000});
     FAIL() << "no overflow";
@@ -91,7 +90,9 @@ TEST(PelmoraInterfaceTest, NamesAndKindsAreChecked) {
   EXPECT_EQ(errorOf([&] { p.Get(id::kConnect); }), automation::kMemberNotFound);
   EXPECT_EQ(errorOf([&] { p.Call(id::kServer); }), automation::kMemberNotFound);
   Variant extra = 1;
-  EXPECT_EQ(errorOf([&] { automation::CallMethod(p.Control(), id::kDisconnect, {&extra, 1}); }),
+  EXPECT_EQ(errorOf([&] {
+              automation::CallMethod(p.Control(), id::kDisconnect, {&extra, 1});
+            }),
             automation::kBadParamCount);
 }
 

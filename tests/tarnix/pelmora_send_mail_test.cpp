@@ -30,7 +30,8 @@ std::string WriteFile(const std::filesystem::path& path, std::size_t size, unsig
   return bytes;
 }
 
-std::vector<std::string> Matching(const std::vector<std::string>& lines, const std::string& prefix) {
+std::vector<std::string> Matching(const std::vector<std::string>& lines,
+                                  const std::string& prefix) {
   std::vector<std::string> out;
   for (const std::string& line : lines) {
     if (line.starts_with(prefix)) out.push_back(line);
@@ -44,7 +45,8 @@ std::vector<std::tuple<long, long, std::string>> Progress(const PelmoraUnderTest
   const std::regex pattern(R"(MessageProgress\((\d+),(\d+),(.*)\))");
   for (const std::string& event : p.Events()) {
     std::smatch m;
-    if (std::regex_match(event, m, pattern)) out.emplace_back(std::stol(m[1]), std::stol(m[2]), m[3]);
+    if (std::regex_match(event, m, pattern))
+      out.emplace_back(std::stol(m[1]), std::stol(m[2]), m[3]);
   }
   return out;
 }
@@ -93,8 +95,8 @@ TEST(PelmoraSendMailTest, PreconditionsRaiseAfterClosing) {
     p.Set(id::kRecipients, c.to);
     p.Set(id::kRecipientsCC, c.cc);
     EXPECT_EQ(p.CallForError(id::kSendMail), static_cast<std::int32_t>(c.error));
-    EXPECT_EQ(p.Events(), (Events{"StatusChange(2)", "Connected", "StatusChange(3)",
-                                  "Disconnected", "StatusChange(0)"}));
+    EXPECT_EQ(p.Events(), (Events{"StatusChange(2)", "Connected", "StatusChange(3)", "Disconnected",
+                                  "StatusChange(0)"}));
     EXPECT_TRUE(server.Commands().empty());
   }
 }
@@ -144,7 +146,8 @@ TEST(PelmoraSendMailTest, TheBodyTypeDecidesTheEncodingLines) {
     std::string wireBody;
   };
   const Case cases[] = {
-      {"TEXT/HTML", "<b>a=b</b>",
+      {"TEXT/HTML",
+       "<b>a=b</b>",
        {"Content-Type: TEXT/HTML; charset=\"iso-8859-1\"",
         "Content-Transfer-Encoding: quoted-printable"},
        "<b>a=3Db</b>"},
@@ -359,9 +362,8 @@ TEST(PelmoraSendMailTest, AttachmentsGoInBlocksOfWholeLinesWithProgress) {
   EXPECT_EQ(progress[0], std::make_tuple(body, total, std::string()));
   const std::string smallPath = (folder.Path() / "small.bin").string();
   const std::string largePath = (folder.Path() / "large.jpg").string();
-  const auto firstLarge = std::find_if(progress.begin(), progress.end(), [&](const auto& e) {
-    return std::get<2>(e) == largePath;
-  });
+  const auto firstLarge = std::find_if(progress.begin(), progress.end(),
+                                       [&](const auto& e) { return std::get<2>(e) == largePath; });
   ASSERT_NE(firstLarge, progress.end());
   const long block = std::get<0>(*firstLarge) - std::get<0>(*(firstLarge - 1));
   ASSERT_GT(block, 0);
@@ -381,8 +383,8 @@ TEST(PelmoraSendMailTest, AttachmentsGoInBlocksOfWholeLinesWithProgress) {
   }
   EXPECT_EQ(at, progress.size());
 
-  for (const auto& [name, bytes] : {std::pair{std::string("small.bin"), small},
-                                    std::pair{std::string("large.jpg"), large}}) {
+  for (const auto& [name, bytes] :
+       {std::pair{std::string("small.bin"), small}, std::pair{std::string("large.jpg"), large}}) {
     std::vector<std::string> lines = PartBody(mail, name);
     ASSERT_FALSE(lines.empty());
     // Each part ends with an empty line unless it is whole blocks of a

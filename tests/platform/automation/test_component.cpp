@@ -31,9 +31,7 @@ class Counter final : public automation::RefCounted<automation::IDispatch> {
   Module& module_;
 };
 
-automation::IUnknown* Create(void* context) {
-  return new Counter(*static_cast<Module*>(context));
-}
+automation::IUnknown* Create(void* context) { return new Counter(*static_cast<Module*>(context)); }
 
 }  // namespace
 

@@ -70,9 +70,8 @@ const std::uint32_t kLoopback = htonl(INADDR_LOOPBACK);
 
 TEST(SocketErrorsTest, NumbersAndTexts) {
   const std::pair<int, int> numbers[] = {
-      {ECONNREFUSED, 10061}, {ETIMEDOUT, 10060}, {ECONNRESET, 10054},
-      {ENETUNREACH, 10051},  {EHOSTUNREACH, 10065}, {EWOULDBLOCK, 10035},
-      {EPIPE, 10058},        {12345, 10022},
+      {ECONNREFUSED, 10061}, {ETIMEDOUT, 10060},   {ECONNRESET, 10054}, {ENETUNREACH, 10051},
+      {EHOSTUNREACH, 10065}, {EWOULDBLOCK, 10035}, {EPIPE, 10058},      {12345, 10022},
   };
   for (const auto& [err, number] : numbers) EXPECT_EQ(SocketErrorFromErrno(err), number) << err;
   const std::pair<int, std::string_view> texts[] = {
