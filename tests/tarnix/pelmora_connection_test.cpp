@@ -76,6 +76,15 @@ TEST(PelmoraConnectionTest, AServerThatNeverGreetsTimesOut) {
             (Events{"StatusChange(2)", "Error(10060,Connection timed out.,)", "StatusChange(0)"}));
 }
 
+TEST(PelmoraConnectionTest, TimeoutZeroEndsEveryReplyWaitAtOnce) {
+  ScriptedSmtpServer server;
+  PelmoraUnderTest p;
+  p.Set(id::kTimeout, std::int16_t{0});
+  EXPECT_FALSE(p.ConnectTo(server.Port()));
+  EXPECT_EQ(p.Events(),
+            (Events{"StatusChange(2)", "Error(10060,Connection timed out.,)", "StatusChange(0)"}));
+}
+
 TEST(PelmoraConnectionTest, ARefusedPortIsReportedByNotification) {
   PelmoraUnderTest p;
   p.Set(id::kServer, "127.0.0.1");
