@@ -7,11 +7,13 @@
 #include <QCoreApplication>
 #include <QTimer>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <iostream>
 #include <map>
 #include <sstream>
 #include <string>
+#include <tuple>
 
 #include "platform/automation/automation_error.h"
 #include "platform/automation/component_registry.h"
@@ -109,6 +111,16 @@ int main(int argc, char** argv) {
   }
   for (const char* required : {"--server", "--from", "--to", "--subject", "--body"}) {
     if (!options.contains(required)) return Usage(std::string(required) + " is required");
+  }
+  for (const auto& [name, low, high] :
+       {std::tuple{"--port", 1L, 65535L}, std::tuple{"--timeout", 0L, 32767L}}) {
+    if (!options.contains(name)) continue;
+    char* end = nullptr;
+    const long value = std::strtol(options[name].c_str(), &end, 10);
+    if (options[name].empty() || *end != '\0' || value < low || value > high) {
+      return Usage(std::string(name) + " takes a number from " + std::to_string(low) + " to " +
+                   std::to_string(high));
+    }
   }
   std::ifstream bodyFile(options["--body"], std::ios::binary);
   if (!bodyFile) return Usage("cannot read " + options["--body"]);

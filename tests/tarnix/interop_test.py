@@ -114,9 +114,14 @@ def main():
     print("interop: mail parsed, body and %d attachments intact" % len(files))
 
     # The exit status tells a script what happened.
-    usage = subprocess.run([pelmora_send, "--server", "127.0.0.1"], capture_output=True, text=True)
-    if usage.returncode != 2 or "usage:" not in usage.stderr:
-        fail("bad arguments gave %d: %s" % (usage.returncode, usage.stderr))
+    for bad in (["--server", "127.0.0.1"],
+                ["--server", "h", "--from", "a", "--to", "b", "--subject", "s", "--body",
+                 body_path, "--port", "25x"],
+                ["--server", "h", "--from", "a", "--to", "b", "--subject", "s", "--body",
+                 body_path, "--bogus", "1"]):
+        usage = subprocess.run([pelmora_send] + bad, capture_output=True, text=True)
+        if usage.returncode != 2 or "usage:" not in usage.stderr:
+            fail("%r gave %d: %s" % (bad, usage.returncode, usage.stderr))
     refused = subprocess.run(
         [pelmora_send, "--server", "127.0.0.1", "--port", str(free_port()), "--from", "a@b",
          "--to", "c@d", "--subject", "s", "--body", body_path],
