@@ -410,6 +410,34 @@ TEST(PelmoraSendMailTest, AttachmentsGoInBlocksOfWholeLinesWithProgress) {
   EXPECT_TRUE(smallLines[18].ends_with("=="));
 }
 
+TEST(PelmoraSendMailTest, EmptyAttachmentsAloneMakeNoMultipartMail) {
+  testsupport::TempFolder folder;
+  WriteFile(folder.Path() / "empty.txt", 0, 0);
+  const std::string bytes = WriteFile(folder.Path() / "a.bin", 10, 5);
+  const std::string empty = (folder.Path() / "empty.txt").string();
+  struct Case {
+    std::string attachments;
+    bool multipart;
+  };
+  for (const Case& c :
+       {Case{empty, false}, Case{empty + ";" + (folder.Path() / "a.bin").string(), true}}) {
+    ScriptedSmtpServer server;
+    PelmoraUnderTest p;
+    p.Set(id::kAttachments, c.attachments);
+    ASSERT_TRUE(p.ConnectTo(server.Port()));
+    p.Call(id::kSendMail);
+    EXPECT_EQ(p.Events().back(), "MailSendComplete");
+    const std::string mail = server.Messages().at(0);
+    EXPECT_EQ(mail.find("----==") != std::string::npos, c.multipart) << c.attachments;
+    if (c.multipart) {
+      // The empty file's part holds no base64 line, only the closing empty line.
+      EXPECT_EQ(PartBody(mail, "empty.txt"), (std::vector<std::string>{""}));
+      std::vector<std::string> lines = PartBody(mail, "a.bin");
+      EXPECT_EQ(testsupport::DecodeBase64(lines.at(0)), bytes);
+    }
+  }
+}
+
 TEST(PelmoraSendMailTest, ASecondMailOnTheSameConnectionSkipsHeloAndTakesANewBoundary) {
   testsupport::TempFolder folder;
   WriteFile(folder.Path() / "a.bin", 10, 3);
