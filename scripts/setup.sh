@@ -20,6 +20,7 @@ packages=(
   dpkg-dev desktop-file-utils appstream man-db systemd
   xdg-utils dbus-daemon
   telnet
+  python3-aiosmtpd curl
 )
 
 sudo_cmd=()

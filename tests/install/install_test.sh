@@ -51,4 +51,14 @@ wait "$pid" || status=$?
 [ "$status" -eq 0 ] || { echo "exit status $status after SIGTERM"; exit 1; }
 cmp "$prefix/share/orvantix/kelvradft.html" "$work/home/.local/share/Orvantix/kelvralog.html"
 grep -q '^PosWidth=7950$' "$work/home/.config/Orvantix/Orvantix.ini"
+# The installed example client finds the mail control in ../lib: a refused
+# connection is an event of the loaded control, not a load failure.
+test -f "$work/prefix/lib/libtarnix.so"
+port=$(/usr/bin/python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1",0)); print(s.getsockname()[1])')
+printf 'body' >"$work/body.txt"
+status=0
+out=$(cd / && "$work/prefix/bin/pelmora-send" --server 127.0.0.1 --port "$port" --from a@b --to c@d \
+  --subject s --body "$work/body.txt") || status=$?
+[ "$status" -eq 1 ] && grep -q "Error 10061 Connection refused." <<<"$out" || {
+  echo "installed pelmora-send: status $status: $out"; exit 1; }
 echo "installed program ran from its prefix"
