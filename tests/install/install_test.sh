@@ -35,6 +35,22 @@ test -x "$prefix/share/orvantix/savers/Blank screen.scr"
 test -x "$prefix/share/orvantix/savers/Lock screen.scr"
 ls "$prefix/lib"*/libvexhook.so.* >/dev/null
 
+# Other programs build against the public libraries of the install tree.
+export PKG_CONFIG_PATH="$prefix/lib/pkgconfig"
+source_dir=$(cd "$(dirname "$0")" && pwd)
+# shellcheck disable=SC2046
+g++ -std=c++20 -o "$work/vexhook_consumer" "$source_dir/consumer/vexhook_consumer.cpp" \
+  $(pkg-config --cflags --libs orvanta-vexhook)
+"$work/vexhook_consumer" >/dev/null
+# shellcheck disable=SC2046
+g++ -std=c++20 -fPIC -o "$work/tarnix_consumer" "$source_dir/consumer/tarnix_consumer.cpp" \
+  $(pkg-config --cflags --libs orvanta-tarnix Qt6Core)
+# The registry finds the control in the installed library folder.
+(cd "$work" && cp "$work/tarnix_consumer" "$prefix/bin/" && QT_QPA_PLATFORM=offscreen "$prefix/bin/tarnix_consumer" >/dev/null)
+rm -f "$prefix/bin/tarnix_consumer"
+readelf -d "$prefix"/lib/libvexhook.so.* | grep -q 'SONAME.*libvexhook.so.1'
+readelf -d "$prefix"/lib/libtarnix.so.* | grep -q 'SONAME.*libtarnix.so.1'
+
 mkdir -p "$work/home"
 cd "$work"
 env -u ORVANTIX_DATA_DIR -u ORVANTIX_VIRTUAL_CAMERA HOME="$work/home" XDG_CONFIG_HOME= XDG_DATA_HOME= \
