@@ -14,6 +14,7 @@
 #include "app/engine/state_words.h"
 #include "app/ui/forms/about_form.h"
 #include "app/ui/forms/message_box.h"
+#include "app/ui/forms/statistics_form.h"
 #include "app/ui/forms/timer_form.h"
 #include "platform/window/message_pump.h"
 
@@ -301,11 +302,7 @@ void Form1::SetKelvraSize(int width, int height) {
 
 void Form1::LoadStatistics() {
   if (statistics_) return;
-  statistics_ = new QWidget(this, Qt::Window);
-  statistics_->setObjectName("Statistics");
-  statistics_->setWindowTitle("Statistics");
-  statisticsDriverStatus_ = new QLabel(statistics_);
-  statisticsDriverStatus_->setObjectName("Label15");
+  statistics_ = new StatisticsForm(*engine_, *this, kelvra_, this);
 }
 
 void Form1::ShowStatistics() {
@@ -320,11 +317,10 @@ void Form1::HideStatistics() {
 void Form1::UnloadStatistics() {
   delete statistics_;
   statistics_ = nullptr;
-  statisticsDriverStatus_ = nullptr;
 }
 
 void Form1::SetStatisticsDriverStatus(const std::string& text) {
-  if (statisticsDriverStatus_) statisticsDriverStatus_->setText(QString::fromStdString(text));
+  if (statistics_) statistics_->LabelNumber(15)->setText(QString::fromStdString(text));
 }
 
 bool Form1::StatisticsVisible() const { return statistics_ && statistics_->isVisible(); }
