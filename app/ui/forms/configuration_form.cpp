@@ -115,11 +115,30 @@ ConfigurationForm::ConfigurationForm(Engine& engine, platform::capture::CaptureC
                       Combo1,     Check1,     Check2,     Command1, Command2,   TextBox(6)};
   for (std::size_t i = 0; i + 1 < std::size(order); ++i) setTabOrder(order[i], order[i + 1]);
 
+  FitCaptions();
+
   TextBox(1)->installEventFilter(this);
   connect(Slider1, &QSlider::valueChanged, this, [this] { configuration_.Slider1_Change(); });
   connect(Command1, &QPushButton::clicked, this, [this] { configuration_.Command1_Click(); });
   connect(Command2, &QPushButton::clicked, this, [this] { configuration_.Command2_Click(); });
   configuration_.Form_Load();
+}
+
+void ConfigurationForm::FitCaptions() {
+  // The design's widths were measured for another system font: a caption
+  // that needs more room gets it, and the address moves clear of the
+  // password's label.
+  for (QWidget* caption : std::initializer_list<QWidget*>{
+           LabelNumber(1), LabelNumber(2), LabelNumber(3), LabelNumber(4), LabelNumber(5),
+           LabelNumber(7), LabelNumber(8), LabelNumber(10), Check1, Check2}) {
+    const int needed = caption->sizeHint().width();
+    if (caption->width() < needed) caption->resize(needed, caption->height());
+  }
+  const int clear = LabelNumber(7)->geometry().right() + 8;
+  if (LabelNumber(8)->x() < clear) {
+    LabelNumber(8)->move(clear, LabelNumber(8)->y());
+    TextBox(6)->move(clear, TextBox(6)->y());
+  }
 }
 
 void ConfigurationForm::keyPressEvent(QKeyEvent* event) {

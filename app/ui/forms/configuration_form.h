@@ -62,6 +62,7 @@ class ConfigurationForm final : public QDialog, private ConfigurationView {
                    bool bold = true);
   QLineEdit* AddText(int number, int left, int top, int width, int height);
   QCheckBox* Box(int box) const { return box == 1 ? Check1 : Check2; }
+  void FitCaptions();
 
   std::array<QLineEdit*, 7> texts_{};
   std::array<QLabel*, 11> labels_{};

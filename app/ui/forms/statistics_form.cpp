@@ -20,8 +20,8 @@ QGroupBox* AddFrame(QWidget* parent, const char* caption, int left, int top, int
 
 }  // namespace
 
-QLabel* StatisticsForm::AddLabel(QWidget* frame, int number, const char* caption, int left,
-                                 int top, int width, int height) {
+QLabel* StatisticsForm::AddLabel(QWidget* frame, int number, const char* caption, int left, int top,
+                                 int width, int height) {
   auto* label = new QLabel(caption, frame);
   label->setObjectName(QString("Label%1").arg(number));
   label->setGeometry(ToPixels(left), ToPixels(top), ToPixels(width), ToPixels(height));
@@ -60,7 +60,8 @@ StatisticsForm::StatisticsForm(const Engine& engine, const FormView& mainWindow,
   ProgressBar1->setGeometry(ToPixels(120), ToPixels(1920), ToPixels(2055), ToPixels(255));
   ProgressBar1->setRange(0, 100);
   ProgressBar1->setTextVisible(false);
-  AddLabel(FrameCurrent, 19, "Statusinfo", 120, 2280, 2055, 375);
+  // As wide as the frame allows: "RECORDING (Ending)" in bold needs it.
+  AddLabel(FrameCurrent, 19, "Statusinfo", 120, 2280, 2295, 375);
   AddLabel(FrameDriver, 16, "???", 120, 480, 4695, 300);
   AddLabel(FrameDriver, 18, "???", 120, 840, 4695, 300);
   AddLabel(FrameStatus, 15, "", 120, 480, 4695, 300);
