@@ -28,7 +28,7 @@ class TimerControl {
   virtual bool Enabled() const = 0;
 };
 
-enum class MsgBoxStyle { kCriticalOk, kQuestionYesNo };
+enum class MsgBoxStyle { kCriticalOk, kQuestionYesNo, kExclamationOk, kExclamationYesNo };
 enum class MsgBoxResult { kOk, kYes, kNo };
 
 struct Rect {

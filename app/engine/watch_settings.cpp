@@ -95,6 +95,17 @@ void Engine::SelectRefreshTime(std::int16_t index) {
                    });
 }
 
+void Engine::TakeOverConfiguration(const WatchConfiguration& configuration) {
+  state_.VidPath = configuration.VidPath;
+  state_.EMail = configuration.EMail;
+  state_.SMTPServer = configuration.SMTPServer;
+  state_.LowSpace = configuration.LowSpace;
+  state_.RemotePW = configuration.RemotePW;
+  state_.Notify = configuration.Notify;
+  state_.APM = configuration.APM;
+  state_.SAVER = configuration.SAVER;
+}
+
 void Engine::SetSuspendRefresh(bool on) {
   view_.Menu(menu::kSuspendRefresh).SetChecked(on);
   state_.SuspendRefresh = on;

@@ -9,6 +9,7 @@
 
 #include "app/engine/engine.h"
 #include "app/engine/message_hook.h"
+#include "app/ui/configuration.h"
 #include "app/ui/screen_saver_list.h"
 #include "app/ui/standby_note.h"
 #include "platform/power/suspend_guard.h"
@@ -18,7 +19,7 @@
 
 namespace orvantix {
 
-class HostPower final : public vexhook::IWindFunc, public MessageHook {
+class HostPower final : public vexhook::IWindFunc, public MessageHook, public PowerAndSavers {
  public:
   // guard may be null: then nobody asks the window but the host.
   HostPower(Engine& engine, vexhook::SubCls& subCls, platform::window::Handle mainWindow,
@@ -33,10 +34,10 @@ class HostPower final : public vexhook::IWindFunc, public MessageHook {
   void UnhookMessages() override;
 
   // The configuration dialog's OK: the new APM, and the guard asks at once.
-  void ApplyAPM(int apm);
+  void ApplyAPM(int apm) override;
   // The configuration dialog's load: Label9 and Check2, and Combo1.
-  StandbyNote ReadStandbyNote() const;
-  ScreenSaverList ScreenSavers() const;
+  StandbyNote ReadStandbyNote() const override;
+  ScreenSaverList ScreenSavers() const override;
 
   void IWindFunc_WindowFunction(platform::window::Handle& hWnd, std::int32_t& message,
                                 std::uintptr_t& wParam, std::intptr_t& lParam,

@@ -14,12 +14,31 @@
 #include "app/engine/state_words.h"
 #include "app/ui/forms/about_form.h"
 #include "app/ui/forms/message_box.h"
+#include "app/ui/forms/configuration_form.h"
+#include "app/ui/forms/statistics_form.h"
 #include "app/ui/forms/timer_form.h"
 #include "platform/window/message_pump.h"
 
 namespace orvantix {
 
 namespace {
+
+// The configuration dialog's view of the console's listener: listening
+// binds too, and reports an unavailable port itself.
+class ConsoleListener final : public ListenerControl {
+ public:
+  ConsoleListener(platform::net::Winsock& winsock, TelnetConsole& console)
+      : winsock_(winsock), console_(console) {}
+  std::string LocalIP() const override { return winsock_.LocalIP(); }
+  int State() const override { return winsock_.State(); }
+  void Bind() override {}
+  void Listen() override { console_.StartListening(); }
+  void Close() override { console_.StopListening(); }
+
+ private:
+  platform::net::Winsock& winsock_;
+  TelnetConsole& console_;
+};
 
 constexpr int kMarginTwips = 120;
 constexpr int kDesignWidthTwips = 7950;
@@ -45,7 +64,11 @@ Form1::Form1(platform::capture::CaptureControl& kelvra, QWidget* kelvraWidget,
              platform::settings::SettingsStore& store, platform::system::SystemServices& system,
              Switches switches, EngineOptions options, const std::filesystem::path& dataFolder,
              Clock& clock)
-    : kelvra_(kelvra), log_(dataFolder), kelvraWidget_(kelvraWidget) {
+    : kelvra_(kelvra),
+      store_(store),
+      system_(system),
+      log_(dataFolder),
+      kelvraWidget_(kelvraWidget) {
   setObjectName("Form1");
   engine_ = std::make_unique<Engine>(*this, kelvra, store, clock, system, log_, switches,
                                      std::move(options));
@@ -61,6 +84,7 @@ Form1::Form1(platform::capture::CaptureControl& kelvra, QWidget* kelvraWidget,
   console_ = std::make_unique<TelnetConsole>(*engine_, *this, kelvra, winsock_, brakeTimer_, clock,
                                              std::cerr);
   engine_->SetRemoteConsole(console_.get());
+  consoleListener_ = std::make_unique<ConsoleListener>(winsock_, *console_);
 
   BuildMenus();
   BuildStatusBar();
@@ -93,6 +117,7 @@ Form1::~Form1() {
   if (loaded_ && !unloaded_) engine_->Form_Unload();
   kelvra_.SetEventSink(nullptr);
   engine_->SetRemoteConsole(nullptr);
+  consoleListener_.reset();
   console_.reset();
   engine_->SetMessageHook(nullptr);
   power_.reset();
@@ -301,11 +326,7 @@ void Form1::SetKelvraSize(int width, int height) {
 
 void Form1::LoadStatistics() {
   if (statistics_) return;
-  statistics_ = new QWidget(this, Qt::Window);
-  statistics_->setObjectName("Statistics");
-  statistics_->setWindowTitle("Statistics");
-  statisticsDriverStatus_ = new QLabel(statistics_);
-  statisticsDriverStatus_->setObjectName("Label15");
+  statistics_ = new StatisticsForm(*engine_, *this, kelvra_, this);
 }
 
 void Form1::ShowStatistics() {
@@ -320,19 +341,17 @@ void Form1::HideStatistics() {
 void Form1::UnloadStatistics() {
   delete statistics_;
   statistics_ = nullptr;
-  statisticsDriverStatus_ = nullptr;
 }
 
 void Form1::SetStatisticsDriverStatus(const std::string& text) {
-  if (statisticsDriverStatus_) statisticsDriverStatus_->setText(QString::fromStdString(text));
+  if (statistics_) statistics_->LabelNumber(15)->setText(QString::fromStdString(text));
 }
 
 bool Form1::StatisticsVisible() const { return statistics_ && statistics_->isVisible(); }
 
 void Form1::ShowConfigurationModal() {
-  QDialog configuration(this);
-  configuration.setObjectName("Configuration");
-  configuration.setWindowTitle("Configuration");
+  ConfigurationForm configuration(*engine_, kelvra_, store_, system_, consoleListener_.get(),
+                                  *power_, this);
   configuration.exec();
 }
 
