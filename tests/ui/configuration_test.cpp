@@ -140,7 +140,7 @@ TEST_F(ConfigurationTest, LoadShowsTheWatchsValues) {
 TEST_F(ConfigurationTest, AFolderThatIsNotThereOrIsAFileIsRefused) {
   Open();
   std::ofstream(h.folder.Path() / "a-file") << "x";
-  for (const std::string folder : {(h.folder.Path() / "missing").string(),
+  for (const std::string& folder : {(h.folder.Path() / "missing").string(),
                                    (h.folder.Path() / "a-file").string(), std::string("   ")}) {
     view.texts[1] = folder;
     model->Command1_Click();
