@@ -15,6 +15,7 @@
 #include <thread>
 
 #include "tests/e2e/e2e_support.h"
+#include "tests/support/loopback_client.h"
 #include "tests/support/temp_folder.h"
 
 namespace orvantix::tests {
@@ -24,17 +25,7 @@ namespace fs = std::filesystem;
 using testsupport::TempFolder;
 using namespace std::chrono_literals;
 
-int FreePort() {
-  const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
-  socklen_t length = sizeof address;
-  ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
-  ::close(fd);
-  return ntohs(address.sin_port);
-}
+using testsupport::FreePort;
 
 // The telnet client's screen so far.
 class TelnetSession {

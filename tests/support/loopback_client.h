@@ -9,6 +9,9 @@
 
 namespace testsupport {
 
+// A loopback port nobody listens on right now.
+int FreePort();
+
 class LoopbackClient {
  public:
   using Pump = std::function<void()>;
