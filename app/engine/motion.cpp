@@ -2,8 +2,8 @@
 
 #include <cmath>
 #include <filesystem>
-#include <system_error>
 #include <iostream>
+#include <system_error>
 
 #include "app/engine/deviation.h"
 #include "app/engine/engine.h"
@@ -66,6 +66,7 @@ void Engine::StatusCallback(int code, const std::string& text) {
   switch (code) {
     case capture::kStatusDeviceLost:
       Trace("Status_Callback", panel_text::kCameraLost + status);
+      Note("camera lost: " + status);
       // The capture has ended: the recording ends now, logged with its start
       // time from panel 5, before panel 5 tells of the loss.
       if (state_.Recording && !endingRecording_ && !view_.Timer2().Enabled() &&
@@ -76,6 +77,7 @@ void Engine::StatusCallback(int code, const std::string& text) {
       break;
     case capture::kStatusDeviceRestored:
       Trace("Status_Callback", status);
+      Note("camera back");
       if (view_.PanelText(kPanelMessage).starts_with(panel_text::kCameraLost))
         view_.SetPanelText(kPanelMessage, "");
       break;

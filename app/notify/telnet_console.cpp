@@ -99,9 +99,17 @@ void TelnetConsole::ConnectionRequest(std::int32_t requestId) {
     Relisten();
     return;
   }
+  sessionPeer_ = peer;
+  engine_.Report("remote console opened: " + peer);
   Send(Banner());
   telnetBuffer_.clear();
   telnetState_ = 1;
+}
+
+void TelnetConsole::ReportSessionEnd() {
+  if (sessionPeer_.empty()) return;
+  engine_.Report("remote console closed: " + sessionPeer_);
+  sessionPeer_.clear();
 }
 
 void TelnetConsole::DataArrival(std::int32_t /*bytesTotal*/) {
@@ -231,6 +239,7 @@ void TelnetConsole::Error(std::int16_t /*number*/, std::string& /*description*/,
                           bool& /*cancelDisplay*/) {
   Trace("Winsock Error");
   winsock_.Close();
+  ReportSessionEnd();
   Relisten();
 }
 
@@ -239,6 +248,7 @@ void TelnetConsole::Error(std::int16_t /*number*/, std::string& /*description*/,
 void TelnetConsole::PeerClosed() {
   Trace("Peer Closed");
   winsock_.Close();
+  ReportSessionEnd();
   Relisten();
 }
 

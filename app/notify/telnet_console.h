@@ -55,6 +55,8 @@ class TelnetConsole final : public RemoteConsole, public platform::net::WinsockE
   void RefusePassword();
   void EndSession();
   void Relisten();
+  // One journal line when a session that was opened ends.
+  void ReportSessionEnd();
   bool Listen();
   void Send(const std::string& text);
   std::string MenuText() const;
@@ -69,6 +71,7 @@ class TelnetConsole final : public RemoteConsole, public platform::net::WinsockE
   LoginLockout lockout_;
   std::int16_t telnetState_ = 0;
   std::string telnetBuffer_;
+  std::string sessionPeer_;  // the address of the session in progress
 };
 
 }  // namespace orvantix

@@ -82,6 +82,18 @@ TEST_F(JournalTest, MailOutcomeAndALogRowThatCannotBeWritten) {
                                   ": No such file or directory");
 }
 
+TEST_F(JournalTest, CameraLostAndBack) {
+  E().StatusCallback(platform::capture::kStatusDeviceLost, "The stream ended");
+  E().StatusCallback(platform::capture::kStatusDeviceRestored, "Camera back");
+  EXPECT_EQ(journal.lines,
+            (std::vector<std::string>{"camera lost: The stream ended", "camera back"}));
+}
+
+TEST_F(JournalTest, OtherSubsystemsReportThroughTheEngine) {
+  E().Report("remote console opened: 127.0.0.1");
+  EXPECT_EQ(journal.lines, std::vector<std::string>{"remote console opened: 127.0.0.1"});
+}
+
 TEST(StreamJournal, TimestampedLinesWrittenWhole) {
   FakeClock clock;
   std::ostringstream out;
