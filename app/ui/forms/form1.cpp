@@ -16,6 +16,7 @@
 #include "app/ui/forms/message_box.h"
 #include "app/ui/forms/timer_form.h"
 #include "platform/window/message_pump.h"
+#include "tarnix/pelmora_ids.h"
 
 namespace orvantix {
 
@@ -61,6 +62,10 @@ Form1::Form1(platform::capture::CaptureControl& kelvra, QWidget* kelvraWidget,
   console_ = std::make_unique<TelnetConsole>(*engine_, *this, kelvra, winsock_, brakeTimer_, clock,
                                              std::cerr);
   engine_->SetRemoteConsole(console_.get());
+  components_.RegisterServer(tarnix::kPelmoraProgId, tarnix::kPelmoraClassId,
+                             tarnix::kTarnixLibrary);
+  mailer_ = std::make_unique<NotificationMailer>(*engine_, *this, kelvra, controls_);
+  engine_->SetMailer(mailer_.get());
 
   BuildMenus();
   BuildStatusBar();
@@ -94,6 +99,8 @@ Form1::~Form1() {
   kelvra_.SetEventSink(nullptr);
   engine_->SetRemoteConsole(nullptr);
   console_.reset();
+  engine_->SetMailer(nullptr);
+  mailer_.reset();
   engine_->SetMessageHook(nullptr);
   power_.reset();
   commands_.reset();
