@@ -60,10 +60,12 @@ class cDIBSection {  // NOLINT(readability-identifier-naming): the class's own n
                     std::int32_t lDestWidth = -1, std::int32_t lDestHeight = -1,
                     std::int32_t lSrcLeft = 0, std::int32_t lSrcTop = 0) const;
 
-  // There is no device context here: 0 always.
+  // There is no device context here: 0 always. Both keep their published names.
+  // NOLINTBEGIN(readability-identifier-naming)
   std::uintptr_t hdc() const { return 0; }
   // Non-zero while the buffer holds an image.
   std::uintptr_t hDib() const { return reinterpret_cast<std::uintptr_t>(pixels_.get()); }
+  // NOLINTEND(readability-identifier-naming)
   // First byte of the pixels: the blue value of the bottom-left pixel.
   std::uint8_t* DIBSectionBitsPtr() const { return pixels_.get(); }
 

@@ -247,6 +247,23 @@ TEST_F(NotificationMailTest, AMailSwitchedOffMeanwhileLeavesTheTimerOff) {
   EXPECT_EQ(Count(Log(), "Mail sent to watch@example.org"), 1u);
 }
 
+TEST_F(NotificationMailTest, ThePortFollowsTheServerTextElseStaysAt25) {
+  // A host that does not resolve: nothing is ever mailed, whatever listens.
+  struct Case {
+    const char* server;
+    std::int32_t port;
+  } const cases[] = {{"no-such-host.invalid", 25}, {"no-such-host.invalid:2525", 2525}};
+  for (const Case& c : cases) {
+    MailAfterRecording(c.server);
+    ASSERT_FALSE(S().Mailing) << c.server;
+    ASSERT_NE(mailer->SMTP(), nullptr);
+    EXPECT_EQ(automation::GetProperty(*mailer->SMTP(), tarnix::dispid::kServer).ToString(),
+              "no-such-host.invalid");
+    EXPECT_EQ(automation::GetProperty(*mailer->SMTP(), tarnix::dispid::kPort).ToInt32(), c.port)
+        << c.server;
+  }
+}
+
 TEST(NotificationMailWithoutControlTest, AControlThatCannotBeCreatedEndsTheMailAsFailed) {
   EngineHarness h;
   Engine& engine = h.Start();
