@@ -1,5 +1,10 @@
 #include "tests/e2e/e2e_support.h"
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <QProcess>
 #include <QRegularExpression>
 #include <fstream>
@@ -39,5 +44,37 @@ MediaInfo Discover(const std::filesystem::path& file) {
   info.ok = true;
   return info;
 }
+
+TelnetSession::TelnetSession(int port) {
+  telnet_.setProcessChannelMode(QProcess::MergedChannels);
+  telnet_.start("telnet", {"127.0.0.1", QString::number(port)});
+}
+
+TelnetSession::~TelnetSession() {
+  if (telnet_.state() != QProcess::NotRunning) {
+    telnet_.kill();
+    telnet_.waitForFinished(5000);
+  }
+}
+
+bool TelnetSession::Started() { return telnet_.waitForStarted(10000); }
+
+void TelnetSession::Type(const std::string& text) {
+  telnet_.write(text.data(), static_cast<qint64>(text.size()));
+  telnet_.waitForBytesWritten(5000);
+}
+
+bool TelnetSession::WaitFor(const std::string& text, std::chrono::seconds limit) {
+  const auto end = std::chrono::steady_clock::now() + limit;
+  while (screen_.find(text, seen_) == std::string::npos) {
+    if (std::chrono::steady_clock::now() > end) return false;
+    telnet_.waitForReadyRead(100);
+    screen_ += telnet_.readAll().toStdString();
+  }
+  seen_ = screen_.find(text, seen_) + text.size();
+  return true;
+}
+
+bool TelnetSession::WaitForExit() { return telnet_.waitForFinished(20000); }
 
 }  // namespace orvantix::tests

@@ -1,8 +1,12 @@
 // Files and media checks for the end-to-end tests.
 #pragma once
 
+#include <QProcess>
+#include <chrono>
 #include <filesystem>
 #include <string>
+
+#include "tests/support/loopback_client.h"
 
 namespace orvantix::tests {
 
@@ -19,5 +23,29 @@ struct MediaInfo {
   std::string raw;
 };
 MediaInfo Discover(const std::filesystem::path& file);
+
+using testsupport::FreePort;
+
+// Debian's telnet client on a port of ours; its screen so far.
+class TelnetSession {
+ public:
+  // Standard input is a pipe: the client sends what it is given as it
+  // comes, "\n" as CR LF, and negotiates nothing on a port of our own.
+  explicit TelnetSession(int port);
+  ~TelnetSession();
+  TelnetSession(const TelnetSession&) = delete;
+  TelnetSession& operator=(const TelnetSession&) = delete;
+  bool Started();
+  void Type(const std::string& text);
+  // Waits until `text` has been shown after what was seen before.
+  bool WaitFor(const std::string& text, std::chrono::seconds limit = std::chrono::seconds(20));
+  bool WaitForExit();
+  const std::string& Screen() const { return screen_; }
+
+ private:
+  QProcess telnet_;
+  std::string screen_;
+  std::size_t seen_ = 0;
+};
 
 }  // namespace orvantix::tests

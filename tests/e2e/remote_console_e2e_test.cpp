@@ -1,10 +1,7 @@
 // The real program, offscreen, driven by Debian's telnet client: the
 // password is set from the command line, then the operator logs in, arms
 // the watch, forces a recording, reads the status and leaves.
-#include <arpa/inet.h>
 #include <gtest/gtest.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
 #include <unistd.h>
 
 #include <QProcess>
@@ -24,48 +21,6 @@ namespace {
 namespace fs = std::filesystem;
 using testsupport::TempFolder;
 using namespace std::chrono_literals;
-
-using testsupport::FreePort;
-
-// The telnet client's screen so far.
-class TelnetSession {
- public:
-  explicit TelnetSession(int port) {
-    // Standard input is a pipe: the client sends what it is given as it
-    // comes, "\n" as CR LF, and negotiates nothing on a port of our own.
-    telnet_.setProcessChannelMode(QProcess::MergedChannels);
-    telnet_.start("telnet", {"127.0.0.1", QString::number(port)});
-  }
-  ~TelnetSession() {
-    if (telnet_.state() != QProcess::NotRunning) {
-      telnet_.kill();
-      telnet_.waitForFinished(5000);
-    }
-  }
-  bool Started() { return telnet_.waitForStarted(10000); }
-  void Type(const std::string& text) {
-    telnet_.write(text.data(), static_cast<qint64>(text.size()));
-    telnet_.waitForBytesWritten(5000);
-  }
-  // Waits until `text` has been shown after what was seen before.
-  bool WaitFor(const std::string& text, std::chrono::seconds limit = 20s) {
-    const auto end = std::chrono::steady_clock::now() + limit;
-    while (screen_.find(text, seen_) == std::string::npos) {
-      if (std::chrono::steady_clock::now() > end) return false;
-      telnet_.waitForReadyRead(100);
-      screen_ += telnet_.readAll().toStdString();
-    }
-    seen_ = screen_.find(text, seen_) + text.size();
-    return true;
-  }
-  bool WaitForExit() { return telnet_.waitForFinished(20000); }
-  const std::string& Screen() const { return screen_; }
-
- private:
-  QProcess telnet_;
-  std::string screen_;
-  std::size_t seen_ = 0;
-};
 
 TEST(RemoteConsoleEndToEnd, TelnetClientArmsForcesARecordingAndLeaves) {
   TempFolder home;

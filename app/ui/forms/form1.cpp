@@ -18,6 +18,7 @@
 #include "app/ui/forms/statistics_form.h"
 #include "app/ui/forms/timer_form.h"
 #include "platform/window/message_pump.h"
+#include "tarnix/pelmora_ids.h"
 
 namespace orvantix {
 
@@ -85,6 +86,10 @@ Form1::Form1(platform::capture::CaptureControl& kelvra, QWidget* kelvraWidget,
                                              std::cerr);
   engine_->SetRemoteConsole(console_.get());
   consoleListener_ = std::make_unique<ConsoleListener>(winsock_, *console_);
+  components_.RegisterServer(tarnix::kPelmoraProgId, tarnix::kPelmoraClassId,
+                             tarnix::kTarnixLibrary);
+  mailer_ = std::make_unique<NotificationMailer>(*engine_, *this, kelvra, controls_);
+  engine_->SetMailer(mailer_.get());
 
   BuildMenus();
   BuildStatusBar();
@@ -119,6 +124,8 @@ Form1::~Form1() {
   engine_->SetRemoteConsole(nullptr);
   consoleListener_.reset();
   console_.reset();
+  engine_->SetMailer(nullptr);
+  mailer_.reset();
   engine_->SetMessageHook(nullptr);
   power_.reset();
   commands_.reset();
