@@ -45,6 +45,21 @@ MediaInfo Discover(const std::filesystem::path& file) {
   return info;
 }
 
+QProcessEnvironment ProgramEnvironment(const std::string& camera,
+                                       const std::filesystem::path& config,
+                                       const std::filesystem::path& data,
+                                       const std::filesystem::path& temp) {
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  env.insert("QT_QPA_PLATFORM", "offscreen");
+  env.insert("ORVANTIX_VIRTUAL_CAMERA", QString::fromStdString(camera));
+  env.insert("XDG_CONFIG_HOME", QString::fromStdString(config.string()));
+  env.insert("XDG_DATA_HOME", QString::fromStdString(data.string()));
+  env.insert("TEMP", QString::fromStdString(temp.string()));
+  env.insert("LC_ALL", "C");
+  env.insert("ORVANTIX_DATA_DIR", ORVANTA_SOURCE_DIR "/data");
+  return env;
+}
+
 TelnetSession::TelnetSession(int port) {
   telnet_.setProcessChannelMode(QProcess::MergedChannels);
   telnet_.start("telnet", {"127.0.0.1", QString::number(port)});

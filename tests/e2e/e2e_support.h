@@ -2,6 +2,7 @@
 #pragma once
 
 #include <QProcess>
+#include <QProcessEnvironment>
 #include <chrono>
 #include <filesystem>
 #include <string>
@@ -25,6 +26,14 @@ struct MediaInfo {
 MediaInfo Discover(const std::filesystem::path& file);
 
 using testsupport::FreePort;
+
+// The environment of the program under test: offscreen, the given virtual
+// camera, settings in `config`, data in `data`, temporary files in `temp`,
+// the C locale and the shipped data of the source tree.
+QProcessEnvironment ProgramEnvironment(const std::string& camera,
+                                       const std::filesystem::path& config,
+                                       const std::filesystem::path& data,
+                                       const std::filesystem::path& temp);
 
 // Debian's telnet client on a port of ours; its screen so far.
 class TelnetSession {

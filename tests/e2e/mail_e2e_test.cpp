@@ -96,15 +96,8 @@ TEST(MailEndToEnd, AFailedMailIsLoggedAndTheNextRecordingMailsOnceTheServerIsBac
                 "\nSMTPServer=127.0.0.1:" + std::to_string(smtpPort) +
                 "\nRemotePort=" + std::to_string(consolePort) + "\n");
 
-  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-  env.insert("QT_QPA_PLATFORM", "offscreen");
-  env.insert("ORVANTIX_VIRTUAL_CAMERA", "scene:25,3");
+  QProcessEnvironment env = ProgramEnvironment("scene:25,3", config, data, temp);
   env.insert("ORVANTIX_VIRTUAL_CAMERA_SIZE", "320x240");
-  env.insert("XDG_CONFIG_HOME", QString::fromStdString(config.string()));
-  env.insert("XDG_DATA_HOME", QString::fromStdString(data.string()));
-  env.insert("TEMP", QString::fromStdString(temp.string()));
-  env.insert("LC_ALL", "C");
-  env.insert("ORVANTIX_DATA_DIR", ORVANTA_SOURCE_DIR "/data");
 
   QProcess setter;
   setter.setProcessEnvironment(env);

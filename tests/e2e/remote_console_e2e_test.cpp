@@ -35,15 +35,8 @@ TEST(RemoteConsoleEndToEnd, TelnetClientArmsForcesARecordingAndLeaves) {
   WriteFile(ini, "[CONFIG]\nVidPath=" + videos.string() + "/\nRecStop=1\nTimeType=1\nNewBase=7\n" +
                      "RemotePort=" + std::to_string(port) + "\n");
 
-  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-  env.insert("QT_QPA_PLATFORM", "offscreen");
   // The scene stays calm for a minute: only the forced recording records.
-  env.insert("ORVANTIX_VIRTUAL_CAMERA", "scene:60,1");
-  env.insert("XDG_CONFIG_HOME", QString::fromStdString(config.string()));
-  env.insert("XDG_DATA_HOME", QString::fromStdString(data.string()));
-  env.insert("TEMP", QString::fromStdString(temp.string()));
-  env.insert("LC_ALL", "C");
-  env.insert("ORVANTIX_DATA_DIR", ORVANTA_SOURCE_DIR "/data");
+  QProcessEnvironment env = ProgramEnvironment("scene:60,1", config, data, temp);
 
   QProcess setter;
   setter.setProcessEnvironment(env);

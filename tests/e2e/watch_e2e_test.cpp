@@ -35,14 +35,7 @@ TEST(WatchEndToEnd, ScriptedMotionRecordsOneLoggedAvi) {
   WriteFile(config / "Orvantix" / "Orvantix.ini",
             "[CONFIG]\nVidPath=" + videos.string() + "/\nRecStop=1\nTimeType=1\nNewBase=7\n");
 
-  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-  env.insert("QT_QPA_PLATFORM", "offscreen");
-  env.insert("ORVANTIX_VIRTUAL_CAMERA", "scene:12,3");
-  env.insert("XDG_CONFIG_HOME", QString::fromStdString(config.string()));
-  env.insert("XDG_DATA_HOME", QString::fromStdString(data.string()));
-  env.insert("TEMP", QString::fromStdString(temp.string()));
-  env.insert("LC_ALL", "C");
-  env.insert("ORVANTIX_DATA_DIR", ORVANTA_SOURCE_DIR "/data");
+  QProcessEnvironment env = ProgramEnvironment("scene:12,3", config, data, temp);
 
   QProcess program;
   program.setProcessEnvironment(env);
