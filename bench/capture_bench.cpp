@@ -25,6 +25,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/virtual_scene.h"
 #include "platform/capture/capture_widget.h"
 #include "platform/capture/environment.h"
 
@@ -74,21 +75,6 @@ void RunFor(std::chrono::milliseconds duration) {
   QTimer wake;
   wake.start(5);
   while (!deadline.hasExpired()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-}
-
-std::unique_ptr<CaptureWidget> OpenScene(const std::string& size, CountingSink& sink) {
-  ::setenv(platform::capture::kVirtualCameraVariable, "scene", 1);
-  ::setenv(platform::capture::kVirtualCameraSizeVariable, size.c_str(), 1);
-  auto widget = std::make_unique<CaptureWidget>();
-  widget->SetEventSink(&sink);
-  widget->SetFrameRate(25);
-  for (int index = 0; index < CaptureWidget::kMaxDrivers; ++index) {
-    if (widget->DriverName(index).starts_with("Virtual camera")) {
-      widget->SetDriverIndex(index);
-      return widget;
-    }
-  }
-  return nullptr;
 }
 
 // What an AVI file's own headers and index say.
@@ -144,7 +130,7 @@ AviFacts ReadAvi(const std::string& path) {
 void FrameDelivery(benchmark::State& state) {
   const std::string size = std::to_string(state.range(0)) + "x" + std::to_string(state.range(1));
   CountingSink sink;
-  auto widget = OpenScene(size, sink);
+  auto widget = orvanta::bench::OpenScene(size, sink);
   if (!widget) {
     state.SkipWithError("no virtual camera");
     return;
@@ -172,7 +158,7 @@ BENCHMARK(FrameDelivery)
 
 void Capture60s(benchmark::State& state) {
   CountingSink sink;
-  auto widget = OpenScene("640x480", sink);
+  auto widget = orvanta::bench::OpenScene("640x480", sink);
   if (!widget) {
     state.SkipWithError("no virtual camera");
     return;
@@ -192,8 +178,7 @@ void Capture60s(benchmark::State& state) {
     const AviFacts avi = ReadAvi(path);
     const double headerSeconds = avi.totalFrames * (avi.microSecPerFrame / 1e6);
     const double streamSeconds =
-        avi.videoRate ? static_cast<double>(avi.videoLength) * avi.videoScale / avi.videoRate
-                       : 0;
+        avi.videoRate ? static_cast<double>(avi.videoLength) * avi.videoScale / avi.videoRate : 0;
     state.counters["frames"] = avi.totalFrames;
     state.counters["index_frames"] = avi.indexVideoFrames;
     state.counters["duration_s"] = streamSeconds;

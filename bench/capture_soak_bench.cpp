@@ -20,6 +20,7 @@
 #include <memory>
 #include <string>
 
+#include "bench/virtual_scene.h"
 #include "platform/capture/capture_widget.h"
 #include "platform/capture/environment.h"
 
@@ -59,25 +60,10 @@ void RunUntil(std::int64_t& counter, std::int64_t target, std::chrono::milliseco
   }
 }
 
-std::unique_ptr<CaptureWidget> OpenScene(FrameCounter& sink) {
-  ::setenv(platform::capture::kVirtualCameraVariable, "scene", 1);
-  ::setenv(platform::capture::kVirtualCameraSizeVariable, "160x120", 1);
-  auto widget = std::make_unique<CaptureWidget>();
-  widget->SetEventSink(&sink);
-  widget->SetFrameRate(25);
-  for (int index = 0; index < CaptureWidget::kMaxDrivers; ++index) {
-    if (widget->DriverName(index).starts_with("Virtual camera")) {
-      widget->SetDriverIndex(index);
-      return widget;
-    }
-  }
-  return nullptr;
-}
-
 void RecordingSoak(benchmark::State& state) {
   const int recordings = static_cast<int>(state.range(0));
   FrameCounter sink;
-  auto widget = OpenScene(sink);
+  auto widget = orvanta::bench::OpenScene("160x120", sink);
   if (!widget) {
     state.SkipWithError("no virtual camera");
     return;

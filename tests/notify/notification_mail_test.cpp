@@ -16,6 +16,7 @@
 
 #include "app/engine/state_words.h"
 #include "tests/fakes/engine_harness.h"
+#include "tests/support/loopback_client.h"
 #include "tests/tarnix/mail_text.h"
 #include "tests/tarnix/pelmora_fixture.h"
 #include "tests/tarnix/scripted_smtp_server.h"
@@ -32,17 +33,7 @@ constexpr const char* kStartText = "28.05.2002 22:15:03";
 
 void Pump() { QCoreApplication::processEvents(QEventLoop::AllEvents, 10); }
 
-std::uint16_t ClosedPort() {
-  const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t size = sizeof address;
-  ::bind(fd, reinterpret_cast<sockaddr*>(&address), size);
-  ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &size);
-  ::close(fd);
-  return ntohs(address.sin_port);
-}
+std::uint16_t ClosedPort() { return static_cast<std::uint16_t>(testsupport::FreePort()); }
 
 // An empty activity log: rows go where the marker stands.
 void ResetLog(const ActivityLog& log) {

@@ -6,6 +6,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include "tests/support/loopback_client.h"
 #include "tests/tarnix/pelmora_fixture.h"
 #include "tests/tarnix/scripted_smtp_server.h"
 
@@ -20,17 +21,7 @@ namespace id = tarnix::dispid;
 const std::string kInvalid = std::to_string(static_cast<std::int32_t>(0x80040006));
 
 // A port on 127.0.0.1 where nobody listens.
-std::uint16_t ClosedPort() {
-  const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t size = sizeof address;
-  ::bind(fd, reinterpret_cast<sockaddr*>(&address), size);
-  ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &size);
-  ::close(fd);
-  return ntohs(address.sin_port);
-}
+std::uint16_t ClosedPort() { return static_cast<std::uint16_t>(testsupport::FreePort()); }
 
 TEST(PelmoraConnectionTest, ConnectsAndDisconnectsWithQuit) {
   ScriptedSmtpServer server;
