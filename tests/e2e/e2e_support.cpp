@@ -10,14 +10,11 @@
 #include <fstream>
 #include <sstream>
 
+#include "tests/support/files.h"
+
 namespace orvantix::tests {
 
-std::string ReadFile(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
+std::string ReadFile(const std::filesystem::path& path) { return testsupport::ReadText(path); }
 
 void WriteFile(const std::filesystem::path& path, const std::string& text) {
   std::ofstream(path, std::ios::binary) << text;

@@ -4,6 +4,8 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "tests/support/files.h"
+
 namespace orvantix::tests {
 
 EngineHarness::EngineHarness() : log(folder.Path()) {
@@ -29,10 +31,7 @@ Engine& EngineHarness::Start(const std::string& commandLine) {
 }
 
 std::string EngineHarness::ReadFile(const std::filesystem::path& path) const {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
+  return testsupport::ReadText(path);
 }
 
 }  // namespace orvantix::tests
