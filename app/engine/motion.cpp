@@ -1,6 +1,3 @@
-#include <zlib.h>
-
-#include <cmath>
 #include <filesystem>
 #include <iostream>
 #include <system_error>
@@ -13,8 +10,6 @@
 namespace orvantix {
 
 namespace {
-
-constexpr int kCompressionLevel = 9;
 
 // The date-time text without ".", "/" and ":", blanks as "-".
 std::string FileNameFromDateTime(const std::string& text) {
@@ -94,8 +89,15 @@ void Engine::StatusCallback(int code, const std::string& text) {
   }
 }
 
+void Engine::SetFrameMeasure(FrameMeasure* measure) {
+  measure_ = measure;
+  ++measureEpoch_;  // a former measure's results are not waited for
+}
+
 void Engine::Frame_Handler(const platform::capture::FrameHeader& header) {
-  PumpMessages();
+  // Compressing here holds the UI thread: what waits runs first. A frame
+  // handed to the measure's workers returns at once.
+  if (!measure_) PumpMessages();
   // While a recording is being ended its frames are not decided on: a
   // motion frame there would start a new recording behind the end's back.
   if (!state_.Armed || state_.Mailing || endingRecording_) return;
@@ -104,21 +106,30 @@ void Engine::Frame_Handler(const platform::capture::FrameHeader& header) {
   state_.FrameHeader = header;
   const std::uint32_t n = header.dwBytesUsed;
   if (n > 0 && header.lpData == nullptr) return;  // nothing to measure
-
-  const auto m = static_cast<uLong>(std::floor(static_cast<double>(n) * 1.1)) + 12;
   Trace("Frame_Handler", "Step 2");
 
-  // assign and resize keep the capacity, so the buffers are allocated once
-  // per frame size, not once per frame.
-  source_.assign(header.lpData, header.lpData + n);
+  if (measure_) {
+    measure_->Submit(header.lpData, n, measureEpoch_);
+    Trace("Frame_Handler", "Step 3");
+    return;
+  }
   Trace("Frame_Handler", "Step 3");
-  destination_.resize(m);
-  uLongf compressedLength = m;
-  const int result =
-      compress2(destination_.data(), &compressedLength, source_.data(), n, kCompressionLevel);
-  const std::int32_t size = (result == Z_OK && compressedLength <= 0x7fffffffu)
-                                ? static_cast<std::int32_t>(compressedLength)
-                                : 0;
+  ApplyMeasure(compressor_.CompressedSize(header.lpData, n));
+}
+
+void Engine::MeasuredFramesReady() {
+  FrameMeasure::Result result;
+  while (measure_ && measure_->TakeResult(result)) {
+    // A result is taken as a frame of the moment it arrives: dropped after
+    // the watch was switched off (also when it is on again), while a mail
+    // goes out or a recording is being ended.
+    if (result.tag != measureEpoch_ || !state_.Armed || state_.Mailing || endingRecording_)
+      continue;
+    ApplyMeasure(result.size);
+  }
+}
+
+void Engine::ApplyMeasure(std::int32_t size) {
   if (size == 0) return;
 
   if (state_.BaseSize == 0) {

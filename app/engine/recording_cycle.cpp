@@ -78,6 +78,7 @@ void Engine::StartStop() {
   state_.RecordingFailure.clear();
   state_.Mailing = false;
   state_.Armed = true;
+  ++measureEpoch_;  // frames still measured from before are stale
   state_.AwaitCalm = false;
   view_.Menu(menu::kStart).SetCaption("&Stop");
   view_.Menu(menu::kTimer).SetVisible(false);

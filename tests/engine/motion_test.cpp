@@ -3,8 +3,10 @@
 #include <clocale>
 #include <cstdlib>
 #include <ctime>
+#include <functional>
 
 #include "app/engine/deviation.h"
+#include "tests/fakes/fake_frame_measure.h"
 #include "tests/fakes/watch_fixture.h"
 
 namespace orvantix::tests {
@@ -241,6 +243,106 @@ TEST_F(MotionTest, StatusTextLosesItsTrailingNulAndReachesAVisibleStatistics) {
 
   E().StatusCallback(2, "");
   EXPECT_EQ(S().DriverStatus, "");
+}
+
+// Frames handed to a measure's workers are decided when their results
+// arrive, as a frame of that moment would be.
+class MeasureOnWorkersTest : public WatchTest {
+ protected:
+  void SetUp() override {
+    WatchTest::SetUp();
+    E().SetFrameMeasure(&measure);
+  }
+  void TearDown() override { E().SetFrameMeasure(nullptr); }
+  void Arrive() {
+    measure.CompleteAll();
+    E().MeasuredFramesReady();
+  }
+  void SwitchOnMeasured() {
+    if (S().Armed) E().StartStop();
+    S().Mailing = false;
+    E().StartStop();
+    Frame(kBase);
+    Arrive();
+    ASSERT_EQ(S().BaseSize, kBase);
+  }
+
+  FakeFrameMeasure measure;
+};
+
+TEST_F(MeasureOnWorkersTest, FramesAreDecidedInTheirOrderWhenTheirResultsArrive) {
+  E().StartStop();
+  Frame(kBase);
+  Frame(kMotion);
+  Frame(kCalm);
+  EXPECT_EQ(measure.waiting.size(), 3u);
+  EXPECT_EQ(S().FrameCount, 0);
+  EXPECT_EQ(Panel(1), "");
+  EXPECT_FALSE(h.form.timer2.enabled);
+
+  Arrive();
+  EXPECT_EQ(S().BaseSize, kBase);
+  EXPECT_EQ(S().BaseCount, 1);
+  EXPECT_EQ(S().FrameCount, 3);
+  EXPECT_EQ(S().LastSize, kCalm);
+  EXPECT_EQ(Panel(1), "1.00%  (4%)");
+  EXPECT_EQ(Panel(2), "RECORDING");  // the motion frame in between started one
+  EXPECT_TRUE(h.form.timer2.enabled);
+}
+
+TEST_F(MeasureOnWorkersTest, AResultOfAMomentWithoutMeasureIsDropped) {
+  struct Case {
+    const char* name;
+    std::function<void()> between;  // after the frame, before its result
+    int frameCount;
+    std::int32_t baseSize;
+    const char* panel1;
+    const char* panel2;
+  };
+  const Case cases[] = {
+      {"switched off", [&] { E().StartStop(); }, 1, kBase, "", "OFF"},
+      // The frame must not become the new watch's base.
+      {"switched off and on",
+       [&] {
+         E().StartStop();
+         E().StartStop();
+       },
+       0, 0, "", "STANDBY"},
+      {"mailing",
+       [&] {
+         S().Mailing = true;
+         h.form.SetPanelText(2, "MAILING");
+       },
+       1, kBase, "0.00%  (4%)", "MAILING"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SwitchOnMeasured();
+    Frame(kMotion);
+    c.between();
+    Arrive();
+    EXPECT_EQ(S().FrameCount, c.frameCount);
+    EXPECT_EQ(S().BaseSize, c.baseSize);
+    EXPECT_EQ(Panel(1), c.panel1);
+    EXPECT_EQ(Panel(2), c.panel2);
+    EXPECT_FALSE(h.form.timer2.enabled);
+  }
+}
+
+TEST_F(MeasureOnWorkersTest, AResultArrivingWhileARecordingEndsStartsNoOther) {
+  SwitchOnMeasured();
+  Frame(kMotion);
+  Arrive();
+  Tick2();
+  ASSERT_TRUE(h.kelvra.capturing);
+  Frame(kMotion);
+  // The end lets messages run: the result arrives inside it.
+  E().SetPumpMessages([this] { Arrive(); });
+  E().SuspendRecording();
+  EXPECT_TRUE(measure.waiting.empty());
+  EXPECT_EQ(S().FrameCount, 2);
+  EXPECT_FALSE(h.form.timer2.enabled);
+  EXPECT_EQ(Panel(2), "STANDBY");
 }
 
 class CameraStatusTest : public WatchTest {

@@ -6,15 +6,19 @@
 #include <QGuiApplication>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMetaObject>
 #include <QScreen>
 #include <QStatusBar>
+#include <cstdlib>
 #include <iostream>
 #include <stdexcept>
 
 #include "app/engine/state_words.h"
+#include "app/measure/measure_pool.h"
+#include "app/measure/measure_threads.h"
 #include "app/ui/forms/about_form.h"
-#include "app/ui/forms/message_box.h"
 #include "app/ui/forms/configuration_form.h"
+#include "app/ui/forms/message_box.h"
 #include "app/ui/forms/statistics_form.h"
 #include "app/ui/forms/timer_form.h"
 #include "platform/window/message_pump.h"
@@ -39,6 +43,26 @@ class ConsoleListener final : public ListenerControl {
  private:
   platform::net::Winsock& winsock_;
   TelnetConsole& console_;
+};
+
+// The frame measure's results reach the engine through a queued call on
+// the UI thread; calls still queued when the window ends die with it.
+class QueuedMeasureHandBack final : public MeasureHandBack {
+ public:
+  QueuedMeasureHandBack(QObject* context, const std::unique_ptr<Engine>& engine)
+      : context_(context), engine_(engine) {}
+  void ResultsReady() override {
+    QMetaObject::invokeMethod(
+        context_,
+        [&engine = engine_] {
+          if (engine) engine->MeasuredFramesReady();
+        },
+        Qt::QueuedConnection);
+  }
+
+ private:
+  QObject* context_;
+  const std::unique_ptr<Engine>& engine_;
 };
 
 constexpr int kMarginTwips = 120;
@@ -73,6 +97,13 @@ Form1::Form1(platform::capture::CaptureControl& kelvra, QWidget* kelvraWidget,
   setObjectName("Form1");
   engine_ = std::make_unique<Engine>(*this, kelvra, store, clock, system, log_, switches,
                                      std::move(options));
+  const int measureThreads =
+      measure::MeasureThreads(std::getenv(measure::kMeasureThreadsVariable), std::cerr);
+  if (measureThreads > 1) {
+    measureHandBack_ = std::make_unique<QueuedMeasureHandBack>(this, engine_);
+    measurePool_ = std::make_unique<measure::MeasurePool>(measureThreads, *measureHandBack_);
+    engine_->SetFrameMeasure(measurePool_.get());
+  }
   HelpTargets help;
   help.documentationFolder = dataFolder;
   commands_ =
@@ -129,6 +160,8 @@ Form1::~Form1() {
   engine_->SetMessageHook(nullptr);
   power_.reset();
   commands_.reset();
+  engine_->SetFrameMeasure(nullptr);
+  measurePool_.reset();
   engine_.reset();
 }
 

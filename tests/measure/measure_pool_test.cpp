@@ -1,0 +1,95 @@
+#include "app/measure/measure_pool.h"
+
+#include <gtest/gtest.h>
+#include <zlib.h>
+
+#include <cmath>
+#include <cstdint>
+#include <vector>
+
+#include "platform/capture/scene_renderer.h"
+#include "tests/measure/signalled_hand_back.h"
+
+namespace orvantix::measure {
+namespace {
+
+using tests::SignalledHandBack;
+
+// Frames of the virtual camera's scene (1 s calm, 1 s visitor) at 5 fps,
+// with their level-9 sizes as compress2 gives them.
+struct SceneFrames {
+  std::vector<std::vector<std::uint8_t>> frames;
+  std::vector<std::int32_t> sizes;
+
+  SceneFrames(int count, int width, int height) {
+    platform::capture::SceneRenderer scene(1, 1);
+    for (int i = 0; i < count; ++i) {
+      auto& frame = frames.emplace_back(static_cast<std::size_t>(width) * height * 3);
+      scene.Render(frame.data(), width, height, width * 3,
+                   static_cast<std::uint64_t>(i) * 200'000'000ull);
+      std::vector<Bytef> out(static_cast<std::size_t>(std::floor(frame.size() * 1.1)) + 12);
+      uLongf length = out.size();
+      EXPECT_EQ(compress2(out.data(), &length, frame.data(), frame.size(), 9), Z_OK);
+      sizes.push_back(static_cast<std::int32_t>(length));
+    }
+  }
+  void Submit(MeasurePool& pool, std::size_t i) const {
+    pool.Submit(frames[i].data(), static_cast<std::uint32_t>(frames[i].size()), i);
+  }
+};
+
+TEST(MeasurePoolTest, HandsBackEachFramesCompress2SizeInFrameOrder) {
+  const SceneFrames scene(12, 320, 240);
+  for (const int workers : {1, 2, 4}) {
+    SCOPED_TRACE(std::to_string(workers) + " workers");
+    SignalledHandBack handBack;
+    MeasurePool pool(workers, handBack);
+    for (std::size_t i = 0; i < scene.frames.size(); ++i) {
+      scene.Submit(pool, i);
+      ASSERT_TRUE(handBack.WaitForCalls(static_cast<int>(i) + 1));
+      FrameMeasure::Result result;
+      ASSERT_TRUE(pool.TakeResult(result));
+      EXPECT_EQ(result.tag, i);
+      EXPECT_EQ(result.size, scene.sizes[i]);
+      EXPECT_FALSE(pool.TakeResult(result));
+    }
+    EXPECT_EQ(pool.FramesReplaced(), 0u);
+  }
+}
+
+// Frames come faster than two workers compress them: the results still
+// leave in frame order, a frame that waited is replaced by a newer one, and
+// the newest frame is always measured.
+TEST(MeasurePoolTest, BusyWorkersKeepTheOrderAndTheNewestFrame) {
+  const SceneFrames scene(40, 320, 240);
+  SignalledHandBack handBack;
+  MeasurePool pool(2, handBack);
+  for (std::size_t i = 0; i < scene.frames.size(); ++i) scene.Submit(pool, i);
+
+  std::vector<FrameMeasure::Result> results;
+  for (int calls = 1;; ++calls) {
+    ASSERT_TRUE(handBack.WaitForCalls(calls));
+    FrameMeasure::Result result;
+    while (pool.TakeResult(result)) results.push_back(result);
+    if (!results.empty() && results.back().tag == scene.frames.size() - 1) break;
+  }
+  EXPECT_EQ(results.size() + pool.FramesReplaced(), scene.frames.size());
+  EXPECT_GT(pool.FramesReplaced(), 0u);
+  for (std::size_t k = 0; k < results.size(); ++k) {
+    if (k > 0) EXPECT_GT(results[k].tag, results[k - 1].tag);
+    EXPECT_EQ(results[k].size, scene.sizes[results[k].tag]) << "frame " << results[k].tag;
+  }
+}
+
+TEST(MeasurePoolTest, EndsWhileFramesAreBeingCompressed) {
+  const SceneFrames scene(4, 1280, 720);
+  SignalledHandBack handBack;
+  {
+    MeasurePool pool(3, handBack);
+    for (std::size_t i = 0; i < scene.frames.size(); ++i) scene.Submit(pool, i);
+  }
+  SUCCEED();  // joined: no worker is left running on a destroyed pool
+}
+
+}  // namespace
+}  // namespace orvantix::measure
