@@ -99,6 +99,9 @@ Environment:
   ORVANTIX_VIRTUAL_AUDIO        anything but 0 adds a virtual microphone
   ORVANTIX_SAVER_DIR            the folder of screen-saver launchers
   ORVANTIX_DATA_DIR             the shipped data (log template, documentation)
+  ORVANTIX_MEASURE_THREADS      threads that compress frames for the motion
+                                measure, 1 to 64 (default one per core; 1 =
+                                in the frame event, without workers)
   QT_QPA_PLATFORM=offscreen     run without a display (chosen when there is none)
   XDG_CONFIG_HOME, XDG_DATA_HOME  where settings and the log live
 

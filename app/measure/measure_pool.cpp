@@ -17,7 +17,7 @@ MeasurePool::MeasurePool(int workers, MeasureHandBack& handBack) : handBack_(han
   threads_.reserve(static_cast<std::size_t>(workers));
   for (int i = 0; i < workers; ++i) {
     threads_.emplace_back([this] { Work(); });
-    pthread_setname_np(threads_.back().native_handle(), "orvantix-measure");
+    pthread_setname_np(threads_.back().native_handle(), "measure-worker");
   }
 }
 
