@@ -3,12 +3,29 @@
 #include <gtest/gtest.h>
 #include <zlib.h>
 
+#include <atomic>
 #include <cmath>
 #include <cstdint>
+#include <cstdlib>
+#include <new>
 #include <vector>
 
 #include "platform/capture/scene_renderer.h"
 #include "tests/measure/signalled_hand_back.h"
+
+// Every allocation of this test program is counted, so a test can show
+// that the measure allocates nothing per frame once its buffers are grown.
+namespace {
+std::atomic<std::int64_t> allocations{0};
+}  // namespace
+
+void* operator new(std::size_t size) {
+  allocations.fetch_add(1, std::memory_order_relaxed);
+  if (void* memory = std::malloc(size == 0 ? 1 : size)) return memory;
+  throw std::bad_alloc();
+}
+void operator delete(void* memory) noexcept { std::free(memory); }
+void operator delete(void* memory, std::size_t) noexcept { std::free(memory); }
 
 namespace orvantix::measure {
 namespace {
@@ -76,9 +93,27 @@ TEST(MeasurePoolTest, BusyWorkersKeepTheOrderAndTheNewestFrame) {
   EXPECT_EQ(results.size() + pool.FramesReplaced(), scene.frames.size());
   EXPECT_GT(pool.FramesReplaced(), 0u);
   for (std::size_t k = 0; k < results.size(); ++k) {
-    if (k > 0) EXPECT_GT(results[k].tag, results[k - 1].tag);
+    if (k > 0) {
+      EXPECT_GT(results[k].tag, results[k - 1].tag);
+    }
     EXPECT_EQ(results[k].size, scene.sizes[results[k].tag]) << "frame " << results[k].tag;
   }
+}
+
+TEST(MeasurePoolTest, AllocatesNothingPerFrameOnceItsBuffersAreGrown) {
+  const SceneFrames scene(30, 320, 240);
+  SignalledHandBack handBack;
+  MeasurePool pool(2, handBack);
+  FrameMeasure::Result result;
+  std::int64_t before = 0;
+  for (std::size_t i = 0; i < scene.frames.size(); ++i) {
+    if (i == 6) before = allocations.load();  // the buffers in use have grown by now
+    scene.Submit(pool, i);
+    ASSERT_TRUE(handBack.WaitForCalls(static_cast<int>(i) + 1));
+    ASSERT_TRUE(pool.TakeResult(result));
+    ASSERT_FALSE(pool.TakeResult(result));
+  }
+  EXPECT_EQ(allocations.load() - before, 0);
 }
 
 TEST(MeasurePoolTest, EndsWhileFramesAreBeingCompressed) {
