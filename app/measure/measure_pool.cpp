@@ -3,6 +3,8 @@
 #include <pthread.h>
 
 #include <algorithm>
+#include <stdexcept>
+#include <system_error>
 #include <utility>
 
 #include "app/engine/frame_compressor.h"
@@ -16,9 +18,14 @@ MeasurePool::MeasurePool(int workers, MeasureHandBack& handBack) : handBack_(han
   for (int i = 0; i < static_cast<int>(frames_.size()); ++i) freeFrames_.push_back(i);
   threads_.reserve(static_cast<std::size_t>(workers));
   for (int i = 0; i < workers; ++i) {
-    threads_.emplace_back([this] { Work(); });
+    try {
+      threads_.emplace_back([this] { Work(); });
+    } catch (const std::system_error&) {
+      break;  // the system gives no more threads: fewer workers
+    }
     pthread_setname_np(threads_.back().native_handle(), "measure-worker");
   }
+  if (threads_.empty()) throw std::runtime_error("no measure thread could be started");
 }
 
 MeasurePool::~MeasurePool() {

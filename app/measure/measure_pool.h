@@ -22,6 +22,8 @@ namespace orvantix::measure {
 class MeasurePool final : public FrameMeasure {
  public:
   // handBack must outlive the pool: a worker may call it until the pool ends.
+  // Starts fewer workers when the system gives fewer threads; throws
+  // std::runtime_error when it gives none.
   MeasurePool(int workers, MeasureHandBack& handBack);
   ~MeasurePool() override;  // waits for the frames being compressed
   MeasurePool(const MeasurePool&) = delete;

@@ -101,8 +101,12 @@ Form1::Form1(platform::capture::CaptureControl& kelvra, QWidget* kelvraWidget,
       measure::MeasureThreads(std::getenv(measure::kMeasureThreadsVariable), std::cerr);
   if (measureThreads > 1) {
     measureHandBack_ = std::make_unique<QueuedMeasureHandBack>(this, engine_);
-    measurePool_ = std::make_unique<measure::MeasurePool>(measureThreads, *measureHandBack_);
-    engine_->SetFrameMeasure(measurePool_.get());
+    try {
+      measurePool_ = std::make_unique<measure::MeasurePool>(measureThreads, *measureHandBack_);
+      engine_->SetFrameMeasure(measurePool_.get());
+    } catch (const std::runtime_error& error) {
+      std::cerr << "orvantix: " << error.what() << "; frames are measured in the frame event\n";
+    }
   }
   HelpTargets help;
   help.documentationFolder = dataFolder;
