@@ -137,17 +137,22 @@ RepairResult RepairAvi(const fs::path& file, const std::atomic<bool>& cancel) {
   bool finished = false;
   bool writing = false;  // the error is the copy's, not the original's
   std::string error;
-  if (gst_element_set_state(pipeline.get(), GST_STATE_PLAYING) == GST_STATE_CHANGE_FAILURE)
-    error = "the file cannot be read";
+  // A start that fails has said why on the bus.
+  const bool started =
+      gst_element_set_state(pipeline.get(), GST_STATE_PLAYING) != GST_STATE_CHANGE_FAILURE;
   while (error.empty() && !finished && !cancel.load()) {
     MessagePtr message(gst_bus_timed_pop_filtered(
-        bus.get(), 100 * GST_MSECOND,
+        bus.get(), started ? 100 * GST_MSECOND : 0,
         static_cast<GstMessageType>(GST_MESSAGE_EOS | GST_MESSAGE_ERROR)));
-    if (!message) continue;
-    if (GST_MESSAGE_TYPE(message.get()) == GST_MESSAGE_EOS)
+    if (!message) {
+      if (!started) error = "the repair would not start";
+      continue;
+    }
+    if (GST_MESSAGE_TYPE(message.get()) == GST_MESSAGE_EOS) {
       finished = true;
-    else
-      error = MessageText(message.get());
+      continue;
+    }
+    error = MessageText(message.get());
     const GstObject* from = GST_MESSAGE_SRC(message.get());
     writing = from == GST_OBJECT(muxer) || from == GST_OBJECT(sink);
   }
