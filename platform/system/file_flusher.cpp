@@ -1,6 +1,7 @@
 #include "platform/system/file_flusher.h"
 
 #include <fcntl.h>
+#include <pthread.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -41,6 +42,8 @@ void FileFlusher::SetFlushObserver(std::function<void(std::chrono::nanoseconds)>
 }
 
 void FileFlusher::Run() {
+  // Named, so its share of the process's time can be told apart.
+  pthread_setname_np(pthread_self(), kThreadName);
   std::unique_lock lock(mutex_);
   while (!wake_.wait_for(lock, interval_, [this] { return stop_; })) {
     lock.unlock();

@@ -20,6 +20,7 @@ namespace platform::system {
 class FileFlusher {
  public:
   static constexpr std::chrono::seconds kDefaultInterval{5};
+  static constexpr const char* kThreadName = "orvanta-flush";
 
   // A file that cannot be opened is never flushed; OpenError() says why.
   explicit FileFlusher(const std::filesystem::path& file,
