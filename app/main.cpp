@@ -13,20 +13,20 @@
 #include "app/cli/command_line.h"
 #include "app/engine/data_folder.h"
 #include "app/engine/stream_journal.h"
-#include "app/ui/forms/app_icon.h"
 #include "app/engine/switches.h"
 #include "app/notify/remote_password_command.h"
 #include "app/recovery/journal_file.h"
 #include "app/recovery/recording_recovery.h"
 #include "app/ui/activity_log.h"
+#include "app/ui/forms/app_icon.h"
 #include "app/ui/forms/form1.h"
 #include "app/ui/forms/message_box.h"
 #include "app/ui/forms/qt_messages.h"
 #include "app/ui/forms/signal_closer.h"
 #include "platform/capture/capture_widget.h"
-#include "platform/settings/folder_lock.h"
 #include "platform/capture/device_settings_file.h"
 #include "platform/capture/environment.h"
+#include "platform/settings/folder_lock.h"
 #include "platform/settings/ini_settings_store.h"
 #include "platform/system/folders.h"
 #include "platform/system/host_system.h"
@@ -153,8 +153,7 @@ int main(int argc, char** argv) {
   form.WatchEngine().SetRecordingJournal(&recordingJournal);
   // Before the form loads, so that /START waits for the repairs.
   ActivityLog recoveryLog;
-  recovery::RecordingRecovery recovery(recordingJournal, recoveryLog, journal,
-                                       form.WatchEngine());
+  recovery::RecordingRecovery recovery(recordingJournal, recoveryLog, journal, form.WatchEngine());
   recovery.Begin();
   form.Load();
   if (closer.Requested()) {

@@ -120,8 +120,7 @@ void FlushWhileCapturing(benchmark::State& state) {
     state.counters["wall_ms_max"] =
         wallMs.empty() ? 0 : *std::max_element(wallMs.begin(), wallMs.end());
     state.counters["cpu_percent"] = (ProcessCpuSeconds() - cpuBefore) * 100.0 / wall;
-    state.counters["mb_per_s"] =
-        static_cast<double>(std::filesystem::file_size(path)) / 1e6 / wall;
+    state.counters["mb_per_s"] = static_cast<double>(std::filesystem::file_size(path)) / 1e6 / wall;
   }
 }
 BENCHMARK(FlushWhileCapturing)

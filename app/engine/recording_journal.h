@@ -11,8 +11,8 @@
 namespace orvantix {
 
 struct UnfinishedRecording {
-  std::string file;       // the AVI being written
-  std::string startText;  // first text of its log row
+  std::string file;                                 // the AVI being written
+  std::string startText;                            // first text of its log row
   std::chrono::system_clock::time_point startTime;  // its end is this + the frames' duration
   std::string camera;
   float threshold = 0.0f;

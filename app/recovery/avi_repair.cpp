@@ -67,8 +67,7 @@ void OnDemuxerPad(GstElement*, GstPad* pad, gpointer data) {
 
   GstElement* queue = gst_element_factory_make("queue", nullptr);
   gst_bin_add(GST_BIN(remux.pipeline), queue);
-  GstPad* muxerPad =
-      gst_element_request_pad_simple(remux.muxer, video ? "video_%u" : "audio_%u");
+  GstPad* muxerPad = gst_element_request_pad_simple(remux.muxer, video ? "video_%u" : "audio_%u");
   GstPad* queueSink = gst_element_get_static_pad(queue, "sink");
   GstPad* queueSource = gst_element_get_static_pad(queue, "src");
   const bool linked = muxerPad && gst_pad_link(queueSource, muxerPad) == GST_PAD_LINK_OK &&
@@ -186,8 +185,8 @@ RepairResult RepairAvi(const fs::path& file, const std::atomic<bool>& cancel) {
     return result;
   }
   if (::rename(temporary.c_str(), file.c_str()) != 0) {
-    result.error = std::string("the repaired copy cannot replace the file: ") +
-                   std::strerror(errno);
+    result.error =
+        std::string("the repaired copy cannot replace the file: ") + std::strerror(errno);
     fs::remove(temporary, ec);
     return result;
   }

@@ -80,9 +80,8 @@ void Finish(PendingEntry& pending, JournalContents& contents) {
   if (pending.hasFile && pending.hasStart) {
     contents.entries.push_back(std::move(pending.entry));
   } else {
-    contents.problems.push_back("the entry of line " + std::to_string(pending.line) +
-                                " has no " + (pending.hasFile ? "start time" : "file") +
-                                "; it is ignored");
+    contents.problems.push_back("the entry of line " + std::to_string(pending.line) + " has no " +
+                                (pending.hasFile ? "start time" : "file") + "; it is ignored");
   }
   pending = PendingEntry{};
 }
@@ -179,7 +178,8 @@ JournalContents JournalFile::Read() const {
   std::ostringstream text;
   text << in.rdbuf();
   JournalContents all = ParseJournal(text.str());
-  for (std::string& problem : all.problems) mine.problems.push_back(path_.string() + ", " + problem);
+  for (std::string& problem : all.problems)
+    mine.problems.push_back(path_.string() + ", " + problem);
   for (JournalEntry& entry : all.entries)
     if (entry.owner == owner_) mine.entries.push_back(std::move(entry));
   return mine;
@@ -213,15 +213,17 @@ std::string JournalFile::Update(Change change) {
 
 std::string JournalFile::RecordingStarting(const UnfinishedRecording& recording) {
   return Update([&](std::vector<JournalEntry>& entries) {
-    std::erase_if(entries, [&](const JournalEntry& e) { return e.recording.file == recording.file; });
+    std::erase_if(entries,
+                  [&](const JournalEntry& e) { return e.recording.file == recording.file; });
     entries.push_back(JournalEntry{owner_, recording});
   });
 }
 
 std::string JournalFile::RecordingLogged(const std::string& file) {
   return Update([&](std::vector<JournalEntry>& entries) {
-    std::erase_if(entries,
-                  [&](const JournalEntry& e) { return e.owner == owner_ && e.recording.file == file; });
+    std::erase_if(entries, [&](const JournalEntry& e) {
+      return e.owner == owner_ && e.recording.file == file;
+    });
   });
 }
 

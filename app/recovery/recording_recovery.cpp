@@ -19,8 +19,8 @@ std::string Seconds(std::chrono::nanoseconds duration) {
 
 }  // namespace
 
-RecordingRecovery::RecordingRecovery(JournalFile& journal, ActivityLogSink& log,
-                                     WatchJournal& out, Engine& engine, Repair repair)
+RecordingRecovery::RecordingRecovery(JournalFile& journal, ActivityLogSink& log, WatchJournal& out,
+                                     Engine& engine, Repair repair)
     : journal_(journal), log_(log), out_(out), engine_(engine), repair_(std::move(repair)) {}
 
 RecordingRecovery::~RecordingRecovery() {
@@ -95,8 +95,8 @@ void RecordingRecovery::Conclude(const JournalEntry& entry, const RepairResult& 
   switch (result.outcome) {
     case RepairOutcome::kRepaired: {
       const auto end =
-          r.startTime + std::chrono::duration_cast<std::chrono::system_clock::duration>(
-                            result.duration);
+          r.startTime +
+          std::chrono::duration_cast<std::chrono::system_clock::duration>(result.duration);
       log_.CreateFromTemplateIfMissing();
       row(r.startText, DateTimeText(end), r.file);
       row(engine_.NowText(), kRecoveredRow + name, "");

@@ -35,11 +35,11 @@ inline constexpr const char* kNotRecoveredRow =
 
 class RecordingRecovery {
  public:
-  using Repair = std::function<RepairResult(const std::filesystem::path&,
-                                            const std::atomic<bool>& cancel)>;
+  using Repair =
+      std::function<RepairResult(const std::filesystem::path&, const std::atomic<bool>& cancel)>;
 
-  RecordingRecovery(JournalFile& journal, ActivityLogSink& log, WatchJournal& out,
-                    Engine& engine, Repair repair = &RepairAvi);
+  RecordingRecovery(JournalFile& journal, ActivityLogSink& log, WatchJournal& out, Engine& engine,
+                    Repair repair = &RepairAvi);
   // Stops a repair under way; its file stays as it was, its entry too.
   ~RecordingRecovery();
   RecordingRecovery(const RecordingRecovery&) = delete;

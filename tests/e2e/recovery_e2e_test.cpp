@@ -47,8 +47,8 @@ std::string Duration(const fs::path& file) {
 double FrameAfterSeek(const fs::path& file, double seconds) {
   const std::string out =
       Run("ffprobe", {"-v", "error", "-read_intervals", QString::number(seconds) + "%+#1",
-                      "-select_streams", "v:0", "-show_entries", "frame=pts_time", "-of",
-                      "csv=p=0", QString::fromStdString(file)});
+                      "-select_streams", "v:0", "-show_entries", "frame=pts_time", "-of", "csv=p=0",
+                      QString::fromStdString(file)});
   return out.empty() ? -1 : std::atof(out.c_str());
 }
 

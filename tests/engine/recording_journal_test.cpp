@@ -136,7 +136,9 @@ TEST(RepairHoldTest, StartWaitsForTheRepairs) {
     engine.RepairsDone();
     EXPECT_FALSE(engine.State().Repairing);
     EXPECT_EQ(engine.State().Armed, c.armedAfterRepairs);
-    if (!c.armedAfterRepairs) EXPECT_EQ(h.form.PanelText(5), "");
+    if (!c.armedAfterRepairs) {
+      EXPECT_EQ(h.form.PanelText(5), "");
+    }
     engine.StartStop();
     EXPECT_NE(engine.State().Armed, c.armedAfterRepairs);
     engine.Form_Unload();

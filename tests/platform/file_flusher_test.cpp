@@ -38,9 +38,7 @@ TEST(FileFlusher, EndsAtOnceWhateverItsInterval) {
   const auto file = folder.Path() / "capture.avi";
   testsupport::WriteText(file, "RIFF");
   const auto start = std::chrono::steady_clock::now();
-  {
-    FileFlusher flusher(file, std::chrono::hours(1));
-  }
+  { FileFlusher flusher(file, std::chrono::hours(1)); }
   EXPECT_LT(std::chrono::steady_clock::now() - start, 5s);
 }
 

@@ -18,8 +18,8 @@ struct AviFacts {
   std::uint32_t indexFrames = 0;   // video entries of the index
   bool hasIndex = false;
   std::uint32_t streams = 0;
-  std::uint32_t movieFrames = 0;   // whole video chunks after "movi"
-  std::uint32_t soundChunks = 0;   // whole sound chunks after "movi"
+  std::uint32_t movieFrames = 0;  // whole video chunks after "movi"
+  std::uint32_t soundChunks = 0;  // whole sound chunks after "movi"
 };
 AviFacts ReadAvi(const std::filesystem::path& path);
 

@@ -84,8 +84,8 @@ TEST_F(RecordingRecoveryTest, AKilledRecordingIsRepairedLoggedAndForgotten) {
   }
   EXPECT_TRUE(ReadAvi(file).hasIndex);
   // 50 frames at 25 fps: it ended two seconds after it began.
-  const std::string end = DateTimeText(
-      std::chrono::system_clock::time_point(std::chrono::seconds(1797096441 + 2)));
+  const std::string end =
+      DateTimeText(std::chrono::system_clock::time_point(std::chrono::seconds(1797096441 + 2)));
   const std::vector<std::string> rows = Rows();
   ASSERT_EQ(rows.size(), 2u);
   EXPECT_EQ(rows[0], "<TR><TD ALIGN=LEFT>12/12/26 17:27:21</TD><TD ALIGN=LEFT>" + end +
@@ -120,10 +120,13 @@ TEST_F(RecordingRecoveryTest, EachOutcomeLeavesTheLogAndTheJournalAsItShould) {
     const char* line;  // the start of a line on standard error
   };
   const std::vector<Case> cases = {
-      {"no readable frame", true, RepairOutcome::kNoFrames,
+      {"no readable frame",
+       true,
+       RepairOutcome::kNoFrames,
        {"Recording not recovered after an unexpected stop, no frame could be read: "
         "121226-172721.avi"},
-       false, "recording not repaired: "},
+       false,
+       "recording not repaired: "},
       {"copy not written", true, RepairOutcome::kFailed, {}, true, "recording not repaired: "},
       {"file gone", false, RepairOutcome::kRepaired, {}, false, "unfinished recording "},
   };
@@ -153,7 +156,9 @@ TEST_F(RecordingRecoveryTest, EachOutcomeLeavesTheLogAndTheJournalAsItShould) {
     EXPECT_EQ(journal.Read().entries.size(), c.keptInJournal ? 1u : 0u);
     EXPECT_TRUE(out.Has(c.line));
     EXPECT_FALSE(engine.State().Repairing);
-    if (c.keptInJournal) ASSERT_EQ(journal.RecordingLogged(file.string()), "");
+    if (c.keptInJournal) {
+      ASSERT_EQ(journal.RecordingLogged(file.string()), "");
+    }
   }
 }
 
