@@ -8,6 +8,9 @@ namespace orvantix {
 
 void Engine::RepairStarted() {
   state_.Repairing = true;
+  // A message of start-up ("Remote control unavailable") comes back after.
+  const std::string shown = view_.PanelText(kPanelMessage);
+  if (shown != panel_text::kRepairingRecording) panelBeforeRepair_ = shown;
   view_.SetPanelText(kPanelMessage, panel_text::kRepairingRecording);
 }
 
@@ -15,7 +18,7 @@ void Engine::RepairsDone() {
   if (!state_.Repairing) return;
   state_.Repairing = false;
   if (view_.PanelText(kPanelMessage) == panel_text::kRepairingRecording)
-    view_.SetPanelText(kPanelMessage, "");
+    view_.SetPanelText(kPanelMessage, std::exchange(panelBeforeRepair_, {}));
   if (std::exchange(startAfterRepair_, false) && !state_.Armed &&
       view_.Menu(menu::kStartStop).Enabled())
     StartStop();

@@ -117,7 +117,7 @@ TEST(RepairHoldTest, StartWaitsForTheRepairs) {
     const char* commandLine;
     bool armedAfterRepairs;
   };
-  for (const Case c : {Case{"/START", true}, Case{"", false}}) {
+  for (const Case c : {Case{"/START", true}, Case{"/NOOVERLAY", false}}) {
     SCOPED_TRACE(c.commandLine);
     EngineHarness h;
     std::ofstream(h.folder.Path() / "kelvradft.html") << "<!--DATA-->\r\n";
@@ -137,7 +137,8 @@ TEST(RepairHoldTest, StartWaitsForTheRepairs) {
     EXPECT_FALSE(engine.State().Repairing);
     EXPECT_EQ(engine.State().Armed, c.armedAfterRepairs);
     if (!c.armedAfterRepairs) {
-      EXPECT_EQ(h.form.PanelText(5), "");
+      // What start-up said there comes back.
+      EXPECT_EQ(h.form.PanelText(5), "Overlay disabled");
     }
     engine.StartStop();
     EXPECT_NE(engine.State().Armed, c.armedAfterRepairs);
