@@ -177,8 +177,9 @@ RepairResult RepairAvi(const fs::path& file, const std::atomic<bool>& cancel) {
     return result;
   }
 
-  // The copy reaches the disk before it replaces the original, and the
-  // rename reaches it with the folder.
+  // The copy keeps the original's mode, reaches the disk before it
+  // replaces the original, and the rename reaches it with the folder.
+  fs::permissions(temporary, fs::status(file, ec).permissions() & fs::perms::mask, ec);
   if (const std::error_code synced = SyncFile(temporary, O_RDONLY)) {
     fs::remove(temporary, ec);
     result.error = "the repaired copy cannot be written: " + synced.message();

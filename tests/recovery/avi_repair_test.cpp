@@ -55,6 +55,7 @@ TEST(AviRepair, AFileWithFramesBecomesCompleteAndKeepsThemAll) {
     TempFolder folder;
     const fs::path file = folder.Path() / "121226-172721.avi";
     c.make(file);
+    fs::permissions(file, fs::perms::owner_read | fs::perms::owner_write);
     const AviFacts before = ReadAvi(file);
     ASSERT_GT(before.movieFrames, 0u);
     const bool complete = std::string(c.name) == "already complete";
@@ -76,6 +77,8 @@ TEST(AviRepair, AFileWithFramesBecomesCompleteAndKeepsThemAll) {
     EXPECT_EQ(after.streams, c.streams);
     EXPECT_EQ(after.soundChunks > 0, c.streams == 2);
     EXPECT_EQ(FilesIn(folder.Path()), std::vector<fs::path>{file.filename()});
+    EXPECT_EQ(fs::status(file).permissions() & fs::perms::all,
+              fs::perms::owner_read | fs::perms::owner_write);
   }
 }
 
