@@ -13,17 +13,20 @@
 #include "app/cli/command_line.h"
 #include "app/engine/data_folder.h"
 #include "app/engine/stream_journal.h"
-#include "app/ui/forms/app_icon.h"
 #include "app/engine/switches.h"
 #include "app/notify/remote_password_command.h"
+#include "app/recovery/journal_file.h"
+#include "app/recovery/recording_recovery.h"
+#include "app/ui/activity_log.h"
+#include "app/ui/forms/app_icon.h"
 #include "app/ui/forms/form1.h"
 #include "app/ui/forms/message_box.h"
 #include "app/ui/forms/qt_messages.h"
 #include "app/ui/forms/signal_closer.h"
 #include "platform/capture/capture_widget.h"
-#include "platform/settings/folder_lock.h"
 #include "platform/capture/device_settings_file.h"
 #include "platform/capture/environment.h"
+#include "platform/settings/folder_lock.h"
 #include "platform/settings/ini_settings_store.h"
 #include "platform/system/folders.h"
 #include "platform/system/host_system.h"
@@ -138,10 +141,20 @@ int main(int argc, char** argv) {
   options.traceFilePath = TraceFilePath();
   options.defaultVidPath = platform::system::DefaultVideoFolder();
 
+  // Outlives the form: the recording running at unload is cleared from it.
+  recovery::JournalFile recordingJournal(
+      std::filesystem::path(DataFolder()) / recovery::JournalFile::kFileName,
+      settingsFolder.string());
+
   // The data folder is the current folder (PrepareDataFolder).
   Form1 form(*kelvra, kelvra, store, system, switches, options, {}, clock);
   SignalCloser closer(form);
   form.WatchEngine().SetJournal(&journal);
+  form.WatchEngine().SetRecordingJournal(&recordingJournal);
+  // Before the form loads, so that /START waits for the repairs.
+  ActivityLog recoveryLog;
+  recovery::RecordingRecovery recovery(recordingJournal, recoveryLog, journal, form.WatchEngine());
+  recovery.Begin();
   form.Load();
   if (closer.Requested()) {
     // A signal during start-up: end now, through the normal unload.

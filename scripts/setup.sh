@@ -7,7 +7,8 @@ cd "$(dirname "$0")/.."
 
 # Qt's D-Bus module (power and idle settings) comes with qt6-base-dev;
 # xdg-utils runs the shipped blank-screen launcher; dbus-daemon gives the
-# logind test its private bus.
+# logind test its private bus; ffprobe (ffmpeg) reads the repaired recordings
+# in the end-to-end tests, independently of GStreamer.
 packages=(
   cmake g++ pkg-config ninja-build zlib1g-dev
   qt6-base-dev qt6-base-dev-tools
@@ -21,6 +22,7 @@ packages=(
   xdg-utils dbus-daemon
   telnet
   python3-aiosmtpd curl
+  ffmpeg
 )
 
 sudo_cmd=()

@@ -72,6 +72,7 @@ struct EngineState {
   SteadyTime RecordingFailureTime{};
   std::int16_t RefreshRemaining = 0;
   bool Mailing = false;
+  bool Repairing = false;  // recordings of an abnormal end are being repaired
   bool ForceRecord = false;
   std::string SnapshotDib;
   std::string SnapshotJpg;

@@ -3,14 +3,19 @@
 
 namespace orvantix {
 
+std::optional<std::string> Engine::CameraCaption() const {
+  const int entry = kelvra_.DriverIndex() + menu::kFirstDeviceEntry;
+  if (!view_.HasMenuArrayEntry(menu::kDevice, entry)) return std::nullopt;
+  return view_.MenuArray(menu::kDevice, entry).Caption();
+}
+
 void Engine::AddLogEntry(const std::string& first, const std::string& second,
                          const std::string& filePath) {
-  // The camera is the device menu's entry of the driver in use; without
-  // that entry there is nothing to write, message rows included.
-  const int entry = kelvra_.DriverIndex() + menu::kFirstDeviceEntry;
-  if (!view_.HasMenuArrayEntry(menu::kDevice, entry)) return;
-  const std::string camera = view_.MenuArray(menu::kDevice, entry).Caption();
-  const std::string failure = log_.AddLogEntry(first, second, filePath, camera, state_.Threshold);
+  // Without the camera's menu entry there is nothing to write, message rows
+  // included.
+  const auto camera = CameraCaption();
+  if (!camera) return;
+  const std::string failure = log_.AddLogEntry(first, second, filePath, *camera, state_.Threshold);
   if (!failure.empty()) Note("activity log row not written: " + failure);
 }
 

@@ -69,6 +69,12 @@ void Engine::StartStop() {
   }
 
   Trace("Start", "Step 1");
+  if (state_.Repairing) {
+    // A recording left by an abnormal end is still being made whole.
+    view_.SetPanelText(kPanelMessage, panel_text::kRepairingRecording);
+    Note("a recording is being repaired; the watch stays off until it is done");
+    return;
+  }
   if (system_.FreeSpaceMB(state_.VidPath) < state_.LowSpace) {
     view_.SetPanelText(kPanelMessage, panel_text::kLowDiskSpace);
     Note(LowSpaceText() + "; the watch stays off");
@@ -146,6 +152,7 @@ void Engine::SuspendRecording() {
     AddLogEntry(state_.RecordStartText, NowText(), file);
     if (state_.CaptureStarted && !captureError_.empty()) NoteRecordingFailure(captureError_);
   }
+  ClearRecordingFromJournal();
   state_.CaptureStarted = false;
   captureError_.clear();
   view_.SetPanelText(kPanelDeviation, "");
@@ -266,6 +273,8 @@ void Engine::Timer2_Timer() {
   }
 
   Trace("Timer_2", "Step 4");
+  // Noted before the file exists, so no file of ours is ever left unnoted.
+  NoteRecordingInJournal();
   try {
     kelvra_.StartCapture();
     captureStartTime_ = clock_.SteadyNow();
@@ -276,6 +285,7 @@ void Engine::Timer2_Timer() {
     const std::string message = panel_text::kRecordingFailed + std::string(error.what());
     Trace("Timer_2", message);
     Note("recording failed: " + std::string(error.what()));
+    ClearRecordingFromJournal();
     if (overlay) {
       kelvra_.SetOverlay(false);
       kelvra_.SetPreview(true);

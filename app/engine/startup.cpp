@@ -149,7 +149,14 @@ void Engine::Form_Load() {
   placed.height = StoredInt(settings_, keys::kPosHeight, 5805, 0);
   view_.SetWindowRect(ClampedTo(view_.AvailableArea(), placed));
 
-  if (switches_.Start && view_.Menu(menu::kStartStop).Enabled()) StartStop();
+  // Start-up may have written panel 5 over the repair's note.
+  if (state_.Repairing) RepairStarted();
+  if (switches_.Start && view_.Menu(menu::kStartStop).Enabled()) {
+    if (state_.Repairing)
+      startAfterRepair_ = true;
+    else
+      StartStop();
+  }
 }
 
 void Engine::Form_Unload() {

@@ -29,6 +29,7 @@ inline constexpr const char* kRecordingFailed = "Recording failed: ";
 inline constexpr const char* kRemoteUnavailable = "Remote control unavailable";
 inline constexpr const char* kNoFramesWritten = "no frame was written";
 inline constexpr const char* kCameraLost = "Camera lost: ";
+inline constexpr const char* kRepairingRecording = "Repairing recording …";
 }  // namespace panel_text
 
 }  // namespace orvantix

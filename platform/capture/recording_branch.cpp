@@ -156,6 +156,7 @@ RecordingBranch::RecordingBranch(const std::string& name, GstElement* pipeline, 
     AddProbe(encoded.get(), GST_PAD_PROBE_TYPE_BUFFER, OnMuxedFrame, state_);
     PadPtr fileSink(gst_element_get_static_pad(sink, "sink"));
     AddProbe(fileSink.get(), GST_PAD_PROBE_TYPE_EVENT_DOWNSTREAM, OnFileEvent, state_);
+    flusher_ = std::make_unique<system::FileFlusher>(settings.path);
   } catch (...) {
     gst_object_unref(bin_);
     throw;

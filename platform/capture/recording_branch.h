@@ -17,6 +17,7 @@
 #include <string>
 
 #include "platform/capture/driver_settings.h"
+#include "platform/system/file_flusher.h"
 
 namespace platform::capture {
 
@@ -65,6 +66,8 @@ class RecordingBranch {
   GstPad* teePad_ = nullptr;  // our own reference
   bool added_ = false;
   bool finishRequested_ = false;
+  // Bounds what a power cut takes from the file while it is written.
+  std::unique_ptr<system::FileFlusher> flusher_;
 };
 
 }  // namespace platform::capture

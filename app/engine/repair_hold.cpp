@@ -1,0 +1,52 @@
+#include <utility>
+
+#include "app/engine/engine.h"
+#include "app/engine/menu_names.h"
+#include "app/engine/state_words.h"
+
+namespace orvantix {
+
+void Engine::RepairStarted() {
+  state_.Repairing = true;
+  // A message of start-up ("Remote control unavailable") comes back after.
+  const std::string shown = view_.PanelText(kPanelMessage);
+  if (shown != panel_text::kRepairingRecording) panelBeforeRepair_ = shown;
+  view_.SetPanelText(kPanelMessage, panel_text::kRepairingRecording);
+}
+
+void Engine::RepairsDone() {
+  if (!state_.Repairing) return;
+  state_.Repairing = false;
+  if (view_.PanelText(kPanelMessage) == panel_text::kRepairingRecording)
+    view_.SetPanelText(kPanelMessage, std::exchange(panelBeforeRepair_, {}));
+  if (std::exchange(startAfterRepair_, false) && !state_.Armed &&
+      view_.Menu(menu::kStartStop).Enabled())
+    StartStop();
+}
+
+void Engine::NoteRecordingInJournal() {
+  journaledFile_.clear();
+  if (!recordingJournal_) return;
+  UnfinishedRecording recording;
+  recording.file = kelvra_.CaptureFile();
+  recording.startText = state_.RecordStartText;
+  recording.startTime = clock_.WallNow();
+  recording.camera = CameraCaption().value_or("");
+  recording.threshold = state_.Threshold;
+  const std::string failure = recordingJournal_->RecordingStarting(recording);
+  if (!failure.empty()) {
+    // The recording goes on; only its repair after a crash would be lost.
+    Note("recording journal not written: " + failure);
+    return;
+  }
+  journaledFile_ = recording.file;
+}
+
+void Engine::ClearRecordingFromJournal() {
+  if (!recordingJournal_ || journaledFile_.empty()) return;
+  const std::string failure = recordingJournal_->RecordingLogged(journaledFile_);
+  if (!failure.empty()) Note("recording journal not written: " + failure);
+  journaledFile_.clear();
+}
+
+}  // namespace orvantix
