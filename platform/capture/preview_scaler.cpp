@@ -1,11 +1,20 @@
 #include "platform/capture/preview_scaler.h"
 
+#include <algorithm>
+
 namespace platform::capture {
 namespace {
 
-// The source pixel under the centre of target pixel `at`.
-int Nearest(int at, int source, int target) {
-  return static_cast<int>((2 * static_cast<std::int64_t>(at) + 1) * source / (2 * target));
+// The source pixel under the centre of each target pixel, in the painter's
+// own 16.16 fixed-point steps, so the picture is the one it drew itself.
+void NearestPixels(int source, int target, std::vector<int>& pixels) {
+  const double step = 1.0 / (static_cast<double>(target) / source);
+  const std::int64_t first = static_cast<std::int64_t>(step * 0.5 * 65536.0);
+  const std::int64_t increment = static_cast<std::int64_t>(step * 65536.0);
+  pixels.resize(target);
+  for (int at = 0; at < target; ++at) {
+    pixels[at] = std::clamp(static_cast<int>((first + at * increment) >> 16), 0, source - 1);
+  }
 }
 
 }  // namespace
@@ -22,19 +31,18 @@ const QImage& PreviewScaler::Scale(const std::uint8_t* data, int width, int heig
   if (sameGeometry && frameNumber == frameNumber_ && frameNumber != 0) return image_;
   if (!sameGeometry) {
     if (image_.size() != target) image_ = QImage(target, QImage::Format_RGB32);
-    columns_.resize(target.width());
-    for (int x = 0; x < target.width(); ++x) {
-      columns_[x] = static_cast<std::uint32_t>(Nearest(x, width, target.width())) * 3;
-    }
+    NearestPixels(width, target.width(), columns_);
+    for (int& column : columns_) column *= 3;
+    NearestPixels(height, target.height(), rows_);
     sourceWidth_ = width;
     sourceHeight_ = height;
   }
   frameNumber_ = frameNumber;
   const std::size_t stride = static_cast<std::size_t>(width) * 3;
-  const std::uint32_t* columns = columns_.data();
+  const int* columns = columns_.data();
   const int targetWidth = target.width();
   for (int y = 0; y < target.height(); ++y) {
-    const std::uint8_t* row = data + Nearest(y, height, target.height()) * stride;
+    const std::uint8_t* row = data + rows_[y] * stride;
     auto* out = reinterpret_cast<std::uint32_t*>(image_.scanLine(y));
     for (int x = 0; x < targetWidth; ++x) {
       const std::uint8_t* pixel = row + columns[x];

@@ -21,7 +21,8 @@ class PreviewScaler {
 
  private:
   QImage image_;
-  std::vector<std::uint32_t> columns_;  // source byte offset of each target column
+  std::vector<int> columns_;  // source byte offset of each target column
+  std::vector<int> rows_;     // source row of each target row
   int sourceWidth_ = 0;
   int sourceHeight_ = 0;
   std::uint64_t frameNumber_ = 0;
