@@ -80,8 +80,8 @@ void PreviewPipeline::Build(SourceParts source, int fps) {
   outputCaps_ = Add(pipeline, "capsfilter", "output-caps");
   sink_ = Add(pipeline, "appsink", "frames-sink");
   g_object_set(outputCaps_, "caps", CapsFromString(OutputCaps(fps)).get(), nullptr);
-  g_object_set(sink_, "max-buffers", 1u, "drop", TRUE, "emit-signals", FALSE,
-               "enable-last-sample", FALSE, nullptr);
+  g_object_set(sink_, "max-buffers", 1u, "drop", TRUE, "emit-signals", FALSE, "enable-last-sample",
+               FALSE, nullptr);
   SetPaced(!source.live);
   bool linked = gst_element_link_many(source.bin, rate, rateCaps, nullptr) &&
                 gst_element_link_many(rateCaps, tee_, queue_, nullptr);
@@ -98,8 +98,8 @@ void PreviewPipeline::Build(SourceParts source, int fps) {
   gst_pad_add_probe(sourcePad.get(), GST_PAD_PROBE_TYPE_EVENT_DOWNSTREAM,
                     &PreviewPipeline::OnSourceEvent, this, nullptr);
   PadPtr teeSink(gst_element_get_static_pad(tee_, "sink"));
-  gst_pad_add_probe(teeSink.get(), GST_PAD_PROBE_TYPE_BUFFER, &PreviewPipeline::OnSourceFrame,
-                    this, nullptr);
+  gst_pad_add_probe(teeSink.get(), GST_PAD_PROBE_TYPE_BUFFER, &PreviewPipeline::OnSourceFrame, this,
+                    nullptr);
   PadPtr queueSource(gst_element_get_static_pad(queue_, "src"));
   gst_pad_add_probe(queueSource.get(), GST_PAD_PROBE_TYPE_BUFFER, &PreviewPipeline::OnGate, this,
                     nullptr);
@@ -254,8 +254,7 @@ GstPadProbeReturn PreviewPipeline::OnGate(GstPad*, GstPadProbeInfo*, gpointer da
 // then every frame is converted, as the sink must see each one to wait for it.
 void PreviewPipeline::SetPaced(bool paced) {
   gated_ = !paced;
-  g_object_set(queue_, "leaky", paced ? 0 /* no */ : 2 /* downstream: drop the older */,
-               nullptr);
+  g_object_set(queue_, "leaky", paced ? 0 /* no */ : 2 /* downstream: drop the older */, nullptr);
   g_object_set(sink_, "sync", paced ? TRUE : FALSE, nullptr);
 }
 

@@ -46,8 +46,8 @@ const QImage& PreviewScaler::Scale(const std::uint8_t* data, int width, int heig
     auto* out = reinterpret_cast<std::uint32_t*>(image_.scanLine(y));
     for (int x = 0; x < targetWidth; ++x) {
       const std::uint8_t* pixel = row + columns[x];
-      out[x] = 0xff000000u | std::uint32_t{pixel[2]} << 16 | std::uint32_t{pixel[1]} << 8 |
-               pixel[0];
+      out[x] =
+          0xff000000u | std::uint32_t{pixel[2]} << 16 | std::uint32_t{pixel[1]} << 8 | pixel[0];
     }
   }
   return image_;

@@ -147,8 +147,7 @@ RecordingBranch::RecordingBranch(const std::string& name, GstElement* pipeline, 
     // could be linked to the sound pad as well.
     GstPad* videoPad = gst_element_request_pad_simple(mux, "video_%u");
     PadPtr fromVideo(gst_element_get_static_pad(toMux, "src"));
-    const bool videoLinked =
-        videoPad && gst_pad_link(fromVideo.get(), videoPad) == GST_PAD_LINK_OK;
+    const bool videoLinked = videoPad && gst_pad_link(fromVideo.get(), videoPad) == GST_PAD_LINK_OK;
     if (videoPad) gst_object_unref(videoPad);
     if (!videoLinked) throw std::runtime_error("Cannot link the video to the AVI writer");
     Link(mux, sink);

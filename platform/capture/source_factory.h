@@ -1,6 +1,6 @@
 // The source part of the preview pipeline, per kind of driver: a bin whose
-// "src" pad gives raw video, or JPEG frames from a camera that sends them. V4L2 devices through v4l2src, the scene drawn
-// into a live test source, files and stream URIs through uridecodebin.
+// "src" pad gives raw video, or JPEG frames from a camera that sends them. V4L2 devices through
+// v4l2src, the scene drawn into a live test source, files and stream URIs through uridecodebin.
 #pragma once
 
 #include <gst/gst.h>

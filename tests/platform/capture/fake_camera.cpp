@@ -65,8 +65,7 @@ GstPadProbeReturn TeeRecorder::OnBuffer(GstPad* pad, GstPadProbeInfo* info, gpoi
   CapsPtr caps(gst_pad_get_current_caps(pad));
   std::lock_guard lock(self->mutex_);
   ++self->count_;
-  self->frames_[GST_BUFFER_PTS(buffer)].reset(
-      gst_sample_new(buffer, caps.get(), nullptr, nullptr));
+  self->frames_[GST_BUFFER_PTS(buffer)].reset(gst_sample_new(buffer, caps.get(), nullptr, nullptr));
   return GST_PAD_PROBE_OK;
 }
 

@@ -136,11 +136,11 @@ TEST(PreviewPipelineTest, TakenFramesAreTheSameBgrAndOnlyTheyAreConverted) {
         &converted, nullptr);
     ASSERT_NO_THROW(pipeline.Start(5s));
     EXPECT_EQ(pipeline.CarriesJpeg(), c.jpeg);
-    const std::string size = c.outputSize.width ? ",width=" + std::to_string(c.outputSize.width) +
-                                                      ",height=" +
-                                                      std::to_string(c.outputSize.height) +
-                                                      ",pixel-aspect-ratio=1/1"
-                                                : "";
+    const std::string size = c.outputSize.width
+                                 ? ",width=" + std::to_string(c.outputSize.width) +
+                                       ",height=" + std::to_string(c.outputSize.height) +
+                                       ",pixel-aspect-ratio=1/1"
+                                 : "";
     for (int taken = 0; taken < 4; ++taken) {
       SamplePtr sample = PullWithin(pipeline, 2s);
       ASSERT_TRUE(sample) << "no frame after request " << taken;
