@@ -141,9 +141,9 @@ TEST(PreviewPipelineTest, TakenFramesAreTheSameBgrAndOnlyTheyAreConverted) {
                                        ",height=" + std::to_string(c.outputSize.height) +
                                        ",pixel-aspect-ratio=1/1"
                                  : "";
-    for (int taken = 0; taken < 4; ++taken) {
+    for (int round = 0; round < 4; ++round) {
       SamplePtr sample = PullWithin(pipeline, 2s);
-      ASSERT_TRUE(sample) << "no frame after request " << taken;
+      ASSERT_TRUE(sample) << "no frame after request " << round;
       // A handler that takes 200 ms: five frames pass the tee meanwhile.
       const std::size_t teeBefore = tee.Count();
       const int convertedBefore = converted;
@@ -156,8 +156,8 @@ TEST(PreviewPipelineTest, TakenFramesAreTheSameBgrAndOnlyTheyAreConverted) {
       ASSERT_TRUE(source) << "the taken frame did not pass the tee";
       const FrameView view(sample.get());
       ASSERT_TRUE(view.Valid());
-      const std::vector<std::uint8_t> taken(view.Data(), view.Data() + view.Size());
-      EXPECT_TRUE(taken == ReferenceBgr(source.get(), c.jpeg, size)) << "frame at " << pts;
+      const std::vector<std::uint8_t> bgr(view.Data(), view.Data() + view.Size());
+      EXPECT_TRUE(bgr == ReferenceBgr(source.get(), c.jpeg, size)) << "frame at " << pts;
 
       // The next frame taken is no older than the newest that came meanwhile.
       const GstClockTime newest = tee.Newest();
