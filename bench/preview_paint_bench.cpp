@@ -50,9 +50,10 @@ void PreScaled(benchmark::State& state) {
 }
 
 // Frame size, then the picture's size in the window: the default window,
-// a large one, and 640x480 in the default window.
+// a large one, and 640x480 in the default window and a large one.
 void Sizes(benchmark::internal::Benchmark* b) {
   b->Args({1280, 720, 533, 300})->Args({1280, 720, 1216, 684})->Args({640, 480, 500, 375});
+  b->Args({640, 480, 1100, 825});
   b->MeasureProcessCPUTime()->UseRealTime()->Unit(benchmark::kMicrosecond);
 }
 BENCHMARK(PainterScales)->Apply(Sizes);

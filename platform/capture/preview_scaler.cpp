@@ -1,6 +1,7 @@
 #include "platform/capture/preview_scaler.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace platform::capture {
 namespace {
@@ -42,8 +43,12 @@ const QImage& PreviewScaler::Scale(const std::uint8_t* data, int width, int heig
   const int* columns = columns_.data();
   const int targetWidth = target.width();
   for (int y = 0; y < target.height(); ++y) {
-    const std::uint8_t* row = data + rows_[y] * stride;
     auto* out = reinterpret_cast<std::uint32_t*>(image_.scanLine(y));
+    if (y > 0 && rows_[y] == rows_[y - 1]) {  // enlarged: the row above again
+      std::memcpy(out, image_.constScanLine(y - 1), targetWidth * sizeof(std::uint32_t));
+      continue;
+    }
+    const std::uint8_t* row = data + rows_[y] * stride;
     for (int x = 0; x < targetWidth; ++x) {
       const std::uint8_t* pixel = row + columns[x];
       out[x] =
