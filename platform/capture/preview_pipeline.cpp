@@ -57,6 +57,7 @@ PreviewPipeline::PreviewPipeline(SourceParts source, int fps, FrameSize outputSi
 
 void PreviewPipeline::Build(SourceParts source, int fps) {
   MarkSample();
+  holdLimit_ = std::chrono::milliseconds(std::clamp(1000 / std::max(fps, 1), 10, 100));
   pipeline_.reset(GST_ELEMENT(gst_object_ref_sink(gst_pipeline_new("orvantix-preview"))));
   GstElement* pipeline = pipeline_.get();
   gst_bin_add(GST_BIN(pipeline), source.bin);
@@ -109,6 +110,11 @@ void PreviewPipeline::Build(SourceParts source, int fps) {
 }
 
 PreviewPipeline::~PreviewPipeline() {
+  {
+    std::lock_guard lock(gateMutex_);
+    stopping_ = true;  // the gate must not hold the streaming thread now
+  }
+  gateChanged_.notify_all();
   gst_element_set_state(pipeline_.get(), GST_STATE_NULL);
   BusPtr bus(gst_element_get_bus(pipeline_.get()));
   gst_bus_set_sync_handler(bus.get(), nullptr, nullptr, nullptr);
@@ -241,10 +247,32 @@ GstPadProbeReturn PreviewPipeline::OnSourceFrame(GstPad*, GstPadProbeInfo*, gpoi
   return GST_PAD_PROBE_OK;
 }
 
+void PreviewPipeline::RequestFrame() {
+  {
+    std::lock_guard lock(gateMutex_);
+    frameWanted_ = true;
+  }
+  gateChanged_.notify_all();
+}
+
+// Holds the frame until the UI thread wants one; meanwhile the leaky queue
+// behind it keeps only the newest. Whichever is newest when the UI thread
+// asks goes on at once, so the frame taken is as fresh as the one a
+// converter of every frame would have had ready. A frame is held for one
+// frame time at most: the queue's own events and queries (a capture that
+// starts asks for buffers again) wait behind it, and with them the camera.
 GstPadProbeReturn PreviewPipeline::OnGate(GstPad*, GstPadProbeInfo*, gpointer data) {
   auto* self = static_cast<PreviewPipeline*>(data);
   if (!self->gated_) return GST_PAD_PROBE_OK;
-  return self->frameWanted_.exchange(false) ? GST_PAD_PROBE_OK : GST_PAD_PROBE_DROP;
+  std::unique_lock lock(self->gateMutex_);
+  const bool wanted = self->gateChanged_.wait_for(
+      lock, self->holdLimit_, [self] { return self->frameWanted_ || self->stopping_; });
+  if (!wanted || self->stopping_) return GST_PAD_PROBE_DROP;
+  guint newer = 0;
+  g_object_get(self->queue_, "current-level-buffers", &newer, nullptr);
+  if (newer > 0) return GST_PAD_PROBE_DROP;  // the newer one passes next
+  self->frameWanted_ = false;
+  return GST_PAD_PROBE_OK;
 }
 
 // A live camera gives frames at its own pace: only the newest one waits for

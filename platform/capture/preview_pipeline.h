@@ -62,7 +62,7 @@ class PreviewPipeline {
 
   SamplePtr TryPullSample();
   // Lets the next frame through to the appsink; one frame per call.
-  void RequestFrame() { frameWanted_ = true; }
+  void RequestFrame();
   // When the source last gave a frame (the start, before the first one).
   std::chrono::steady_clock::time_point LastSampleTime() const;
   void SetBalance(int brightness, int contrast);  // files and URIs only
@@ -99,8 +99,12 @@ class PreviewPipeline {
   bool loops_ = false;
   bool jpeg_ = false;
   FrameSize outputSize_;
-  std::atomic<bool> frameWanted_{true};
   std::atomic<bool> gated_{true};
+  std::mutex gateMutex_;
+  std::condition_variable gateChanged_;
+  bool frameWanted_ = true;
+  bool stopping_ = false;
+  std::chrono::milliseconds holdLimit_{40};  // a frame time, within bounds
 
   std::mutex mutex_;
   std::condition_variable changed_;

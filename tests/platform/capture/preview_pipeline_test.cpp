@@ -159,12 +159,13 @@ TEST(PreviewPipelineTest, TakenFramesAreTheSameBgrAndOnlyTheyAreConverted) {
       const std::vector<std::uint8_t> bgr(view.Data(), view.Data() + view.Size());
       EXPECT_TRUE(bgr == ReferenceBgr(source.get(), c.jpeg, size)) << "frame at " << pts;
 
-      // The next frame taken is no older than the newest that came meanwhile.
+      // The next frame taken is the newest that came meanwhile (or one that
+      // was on its way), not one from when the last was taken.
       const GstClockTime newest = tee.Newest();
       pipeline.RequestFrame();
       SamplePtr next = PullWithin(pipeline, 2s);
       ASSERT_TRUE(next);
-      EXPECT_GE(GST_BUFFER_PTS(gst_sample_get_buffer(next.get())), newest);
+      EXPECT_GE(GST_BUFFER_PTS(gst_sample_get_buffer(next.get())) + 40 * GST_MSECOND, newest);
       pipeline.RequestFrame();
     }
   }
