@@ -5,9 +5,10 @@
 //
 // The tee carries the camera's own frames at the chosen rate; the capture
 // branch hangs off it (see RecordingBranch), so it never gets frames that
-// were turned into BGR. For a live camera, a gate after the leaky queue lets
-// one frame through each time the UI thread asks for one (RequestFrame), so
-// only the frames that are taken are decoded and converted. The callbacks run on GStreamer
+// were turned into BGR. For a live camera, a gate after the leaky queue holds
+// the newest frame and lets one through each time the UI thread asks for one
+// (RequestFrame), so only the frames that are taken are decoded and
+// converted. The callbacks run on GStreamer
 // threads (or wherever GStreamer calls them): they must only hand over to
 // the UI thread.
 #pragma once
