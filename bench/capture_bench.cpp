@@ -3,9 +3,14 @@
 //                  frame, scene at 640x480 and 1280x720, 25 fps, empty handler;
 //   Capture60s     a 60 s capture at 25 fps while the handler compresses each
 //                  frame with zlib at level 9 as the program does; the AVI must
-//                  hold at least 1,490 frames and last 60 s within 1 %.
+//                  hold at least 1,490 frames and last 60 s within 1 %;
+//   TakenFramesConverted
+//                  a camera sending 1280x720 JPEG or YUY2 at 25 fps while the
+//                  UI thread takes every frame or 8 a second (a busy measure):
+//                  CPU of the preview's decoding and converting thread.
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
+#include <unistd.h>
 #include <zlib.h>
 
 #include <QApplication>
@@ -19,15 +24,19 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <memory>
+#include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "bench/virtual_scene.h"
 #include "platform/capture/capture_widget.h"
 #include "platform/capture/environment.h"
+#include "platform/capture/preview_pipeline.h"
 
 namespace {
 
@@ -196,6 +205,80 @@ void Capture60s(benchmark::State& state) {
   }
 }
 BENCHMARK(Capture60s)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// CPU seconds of this process's threads whose name starts with prefix.
+double ThreadCpuSeconds(const std::string& prefix) {
+  double seconds = 0;
+  for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
+    std::ifstream comm(task.path() / "comm");
+    std::string name;
+    std::getline(comm, name);
+    if (!name.starts_with(prefix)) continue;
+    std::ifstream stat(task.path() / "stat");
+    std::string text{std::istreambuf_iterator<char>(stat), std::istreambuf_iterator<char>()};
+    std::istringstream fields(text.substr(text.rfind(')') + 2));
+    std::string field;
+    for (int i = 3; i <= 13; ++i) fields >> field;
+    long user = 0, system = 0;
+    fields >> user >> system;
+    seconds += static_cast<double>(user + system) / sysconf(_SC_CLK_TCK);
+  }
+  return seconds;
+}
+
+void TakenFramesConverted(benchmark::State& state) {
+  const bool jpeg = state.range(0) != 0;
+  const int takenPerSecond = static_cast<int>(state.range(1));
+  if (!gst_is_initialized()) gst_init(nullptr, nullptr);
+  const std::string description =
+      std::string("videotestsrc is-live=true pattern=ball ! capsfilter caps=\"video/x-raw,") +
+      (jpeg ? "format=I420" : "format=YUY2") + ",width=1280,height=720,framerate=25/1\"" +
+      (jpeg ? " ! jpegenc" : "");
+  platform::capture::SourceParts source;
+  source.bin = gst_parse_bin_from_description(description.c_str(), TRUE, nullptr);
+  source.jpeg = jpeg;
+  platform::capture::PreviewPipeline pipeline(source, 25, {}, {});
+  pipeline.Start(std::chrono::seconds(5));
+  auto takeFor = [&](std::chrono::milliseconds duration) {
+    std::int64_t taken = 0;
+    const auto end = std::chrono::steady_clock::now() + duration;
+    const auto interval = std::chrono::milliseconds(1000 / takenPerSecond);
+    auto next = std::chrono::steady_clock::now();
+    while (std::chrono::steady_clock::now() < end) {
+      if (platform::capture::SamplePtr sample = pipeline.TryPullSample()) {
+        ++taken;
+        // Busy with the frame until the next one is due, as a measure is.
+        next += interval;
+        std::this_thread::sleep_until(next);
+        pipeline.RequestFrame();
+      } else {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      }
+    }
+    return taken;
+  };
+  takeFor(std::chrono::milliseconds(1000));
+  for (auto _ : state) {
+    const double cpu = ThreadCpuSeconds("preview-queue");
+    const auto start = std::chrono::steady_clock::now();
+    const std::int64_t taken = takeFor(std::chrono::milliseconds(10000));
+    const double wall =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    const double used = ThreadCpuSeconds("preview-queue") - cpu;
+    state.counters["taken_per_s"] = static_cast<double>(taken) / wall;
+    state.counters["convert_cpu_s_per_s"] = used / wall;
+    state.counters["convert_ms_per_taken"] = used * 1000.0 / static_cast<double>(taken);
+  }
+}
+// {JPEG camera, frames taken per second}
+BENCHMARK(TakenFramesConverted)
+    ->Args({1, 25})
+    ->Args({1, 8})
+    ->Args({0, 25})
+    ->Args({0, 8})
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 }  // namespace
 

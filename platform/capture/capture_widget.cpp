@@ -6,9 +6,12 @@
 #include <unistd.h>
 
 #include <QCoreApplication>
+#include <QGuiApplication>
 #include <QImage>
 #include <QMetaObject>
 #include <QPainter>
+#include <QPointer>
+#include <QRegion>
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
@@ -27,6 +30,7 @@
 #include "platform/capture/gst_util.h"
 #include "platform/capture/letterbox.h"
 #include "platform/capture/preview_pipeline.h"
+#include "platform/capture/preview_scaler.h"
 #include "platform/capture/recording_branch.h"
 #include "platform/capture/scene_renderer.h"
 #include "platform/capture/source_dialog.h"
@@ -64,14 +68,19 @@ bool IsMedia(const DriverEntry& driver) {
 
 }  // namespace
 
+// Mapped once per frame for the event, the picture and stills alike.
 struct CaptureWidget::LastFrame {
-  SamplePtr sample;
+  std::shared_ptr<const FrameView> view;
+  std::uint64_t number = 0;  // counts frames, so the picture knows a new one
+  PreviewScaler scaler;
 };
 
 CaptureWidget::CaptureWidget(QWidget* parent)
     : QWidget(parent),
       events_(std::make_unique<EventDispatcher>(this)),
-      lastFrame_(std::make_unique<LastFrame>()) {
+      lastFrame_(std::make_unique<LastFrame>()),
+      headless_(QGuiApplication::platformName() == QLatin1String("offscreen") ||
+                QGuiApplication::platformName() == QLatin1String("minimal")) {
   if (!gst_is_initialized()) gst_init(nullptr, nullptr);
   audio_ = std::make_unique<AudioInput>();
   RefreshDrivers();
@@ -94,7 +103,7 @@ CaptureWidget::~CaptureWidget() {
     }
     recording_.reset();
   }
-  lastFrame_->sample.reset();
+  lastFrame_->view.reset();
   session_.reset();
 }
 
@@ -174,6 +183,9 @@ void CaptureWidget::LoadDeviceSettings(const DriverEntry& driver) {
   deviceSettings_ = settingsFile_ ? settingsFile_->Load(driver.name) : DeviceSettings{};
   if (deviceSettings_.format) format_ = *deviceSettings_.format;
   if (deviceSettings_.jpegQuality) jpegQuality_ = std::clamp(*deviceSettings_.jpegQuality, 1, 100);
+  // A JPEG camera's frames are recorded as they come unless a quality was
+  // chosen for it before that choice existed.
+  cameraJpeg_ = deviceSettings_.cameraJpeg.value_or(!deviceSettings_.jpegQuality.has_value());
   if (deviceSettings_.audioFormat) {
     audioFormat_.sampleRate = std::clamp(deviceSettings_.audioFormat->sampleRate, 8000, 192000);
     audioFormat_.channels = std::clamp(deviceSettings_.audioFormat->channels, 1, 2);
@@ -235,7 +247,7 @@ void CaptureWidget::Disconnect() {
   lostReason_.clear();
   recording_.reset();
   capturing_ = false;
-  lastFrame_->sample.reset();
+  lastFrame_->view.reset();
   connected_.reset();
   if (session_) {
     session_.reset();
@@ -331,6 +343,12 @@ void CaptureWidget::SetJpegQuality(int quality) {
   SaveDeviceSettings();
 }
 
+void CaptureWidget::SetCameraJpeg(bool on) {
+  cameraJpeg_ = on;
+  deviceSettings_.cameraJpeg = on;
+  SaveDeviceSettings();
+}
+
 void CaptureWidget::SetAudioFormat(const AudioFormat& format) {
   audioFormat_.sampleRate = std::clamp(format.sampleRate, 8000, 192000);
   audioFormat_.channels = std::clamp(format.channels, 1, 2);
@@ -354,7 +372,10 @@ void CaptureWidget::ShowFormatDialog() {
 }
 
 void CaptureWidget::ShowCompressionDialog() {
-  CompressionDialog dialog(this, jpegQuality_, [this](int quality) { SetJpegQuality(quality); });
+  const CompressionChoice choice{jpegQuality_, cameraJpeg_, session_ && session_->CarriesJpeg()};
+  CompressionDialog dialog(
+      this, choice, [this](int quality) { SetJpegQuality(quality); },
+      [this](bool on) { SetCameraJpeg(on); });
   RunDialog(dialog);
 }
 
@@ -403,7 +424,13 @@ void CaptureWidget::StartCapture() {
                                             std::strerror(errno));
   }
   file.Close();
-  const RecordingSettings settings{captureFile_, jpegQuality_, audioFormat_};
+  RecordingSettings settings;
+  settings.path = captureFile_;
+  settings.jpegQuality = jpegQuality_;
+  settings.audioFormat = audioFormat_;
+  settings.jpegInput = session_->CarriesJpeg();
+  settings.keepCameraJpeg = cameraJpeg_;
+  settings.size = session_->OutputSize();
   GstElement* audio = captureAudio_ && audio_->Available() ? audio_->CreateSource() : nullptr;
   try {
     const std::string name =
@@ -504,12 +531,11 @@ void CaptureWidget::SetPreview(bool on) {
 }
 
 void CaptureWidget::SaveFrameDib(const std::string& path) {
-  if (!lastFrame_->sample) throw CaptureError(kErrNoFrame, "There is no frame to save");
-  const FrameView view(lastFrame_->sample.get());
-  if (!view.Valid()) throw CaptureError(kErrNoFrame, "There is no frame to save");
+  const std::shared_ptr<const FrameView> view = lastFrame_->view;
+  if (!view) throw CaptureError(kErrNoFrame, "There is no frame to save");
   try {
-    WriteBmp24(path, view.Data(), view.Width(), view.Height(),
-               static_cast<std::size_t>(view.Width()) * 3);
+    WriteBmp24(path, view->Data(), view->Width(), view->Height(),
+               static_cast<std::size_t>(view->Width()) * 3);
   } catch (const std::exception& error) {
     throw CaptureError(kErrStillFile, error.what());
   }
@@ -526,26 +552,43 @@ std::optional<int> CaptureWidget::Option(int number) const {
 
 void CaptureWidget::OnSampleReady() {
   samplePending_ = false;
+  if (!session_) return;
   // While a handler runs or a capture is being finished, frames are not
   // taken: the appsink keeps replacing its one frame with the newest.
-  if (!session_ || finishing_ || events_->Busy()) return;
+  if (finishing_ || events_->Busy()) {
+    session_->RequestFrame();
+    return;
+  }
   SamplePtr sample = session_->TryPullSample();
-  if (!sample) return;
-  const FrameView view(sample.get());
-  if (!view.Valid()) return;
-  lastFrame_->sample = std::move(sample);
-  if (preview_) update();
+  auto view = sample ? std::make_shared<const FrameView>(sample.get()) : nullptr;
+  if (!view || !view->Valid()) {
+    session_->RequestFrame();
+    return;
+  }
+  lastFrame_->view = view;  // the local one keeps the bytes for the handlers
+  ++lastFrame_->number;
+  if (preview_ && IsPictureShown()) update();
   FrameHeader header;
-  header.lpData = view.Data();
-  header.dwBufferLength = static_cast<std::uint32_t>(view.Size());
+  header.lpData = view->Data();
+  header.dwBufferLength = static_cast<std::uint32_t>(view->Size());
   header.dwBytesUsed = header.dwBufferLength;
-  const GstClockTime time = view.RunningTime();
+  const GstClockTime time = view->RunningTime();
   header.dwTimeCaptured =
       GST_CLOCK_TIME_IS_VALID(time) ? static_cast<std::uint32_t>(time / GST_MSECOND) : 0;
-  header.width = view.Width();
-  header.height = view.Height();
+  header.width = view->Width();
+  header.height = view->Height();
   const bool stream = capturing_ && recording_ && recording_->IsWritten(time);
+  const QPointer<CaptureWidget> alive(this);
   events_->DeliverFrame(header, stream);
+  // The next frame is converted only now: the ones that came meanwhile
+  // would have been thrown away.
+  if (alive && session_) session_->RequestFrame();
+}
+
+// Nobody sees a picture in a hidden or minimised window, nor without a
+// display: then frames are not painted, only kept for when it shows.
+bool CaptureWidget::IsPictureShown() const {
+  return !headless_ && isVisible() && !window()->isMinimized();
 }
 
 void CaptureWidget::OnBusMessage(std::uint64_t session, GstMessage* message,
@@ -655,17 +698,21 @@ void CaptureWidget::OnCaptureFailed(const std::string& text) {
 
 void CaptureWidget::paintEvent(QPaintEvent*) {
   QPainter painter(this);
-  painter.fillRect(rect(), Qt::black);
-  if (preview_ && lastFrame_->sample) {
-    const FrameView view(lastFrame_->sample.get());
-    if (view.Valid()) {
-      const QImage image(view.Data(), view.Width(), view.Height(), view.Width() * 3,
-                         QImage::Format_BGR888);
-      // The camera's shape, whatever the window's: bars fill the rest.
-      painter.drawImage(LetterboxRect(image.size(), rect()), image);
-      return;
-    }
+  const std::shared_ptr<const FrameView> view = preview_ ? lastFrame_->view : nullptr;
+  if (view) {
+    // The camera's shape, whatever the window's: bars fill the rest.
+    const QRect box = LetterboxRect(QSize(view->Width(), view->Height()), rect());
+    const qreal ratio = devicePixelRatioF();
+    const QSize pixels(qRound(box.width() * ratio), qRound(box.height() * ratio));
+    const QImage& image = lastFrame_->scaler.Scale(view->Data(), view->Width(), view->Height(),
+                                                   pixels, lastFrame_->number);
+    const QRegion bars = QRegion(rect()).subtracted(box);
+    for (const QRect& bar : bars) painter.fillRect(bar, Qt::black);
+    // Already at the window's pixel size: drawn without scaling.
+    if (!image.isNull()) painter.drawImage(QRectF(box), image);
+    return;
   }
+  painter.fillRect(rect(), Qt::black);
   QString text;
   if (lost_) {
     text = QString::fromUtf8(kCameraLostText) + QString::fromStdString(lostReason_);

@@ -97,6 +97,9 @@ class CaptureWidget : public QWidget, public CaptureControl {
   void SetFormat(const FormatChoice& format);
   int JpegQuality() const { return jpegQuality_; }
   void SetJpegQuality(int quality);
+  // A camera that sends JPEG frames: record them as they come (no quality).
+  bool CameraJpeg() const { return cameraJpeg_; }
+  void SetCameraJpeg(bool on);
   AudioFormat GetAudioFormat() const { return audioFormat_; }
   void SetAudioFormat(const AudioFormat& format);
   std::optional<int> Option(int number) const;
@@ -123,6 +126,7 @@ class CaptureWidget : public QWidget, public CaptureControl {
   bool WaitProcessingEvents(const std::function<bool()>& done, const QDeadlineTimer& deadline);
 
   void OnSampleReady();
+  bool IsPictureShown() const;
   void OnBusMessage(std::uint64_t session, GstMessage* message, const std::string& branch);
   void OnSourceEnded(std::uint64_t session);
   void OnSourceFailed(const std::string& text);
@@ -148,6 +152,7 @@ class CaptureWidget : public QWidget, public CaptureControl {
   struct LastFrame;
   std::unique_ptr<LastFrame> lastFrame_;  // the newest frame, for painting and stills
   std::atomic<bool> samplePending_{false};
+  bool headless_;  // no display: nobody sees the picture
 
   std::uint64_t sessionId_ = 0;
   std::uint64_t captureCount_ = 0;
@@ -166,6 +171,7 @@ class CaptureWidget : public QWidget, public CaptureControl {
   FormatChoice format_;
   FormatChoice pendingFormat_;
   int jpegQuality_ = 85;
+  bool cameraJpeg_ = true;
   AudioFormat audioFormat_;
   int mediaBrightness_ = 0;
   int mediaContrast_ = 100;

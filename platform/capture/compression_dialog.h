@@ -1,4 +1,5 @@
-// The Compression dialog: the MJPEG quality (1-100) of captures.
+// The Compression dialog: the MJPEG quality (1-100) of captures, and for a
+// camera that sends JPEG frames the choice to record those as they come.
 #pragma once
 
 #include <QDialog>
@@ -6,12 +7,21 @@
 
 namespace platform::capture {
 
+struct CompressionChoice {
+  int quality = 85;
+  bool cameraJpeg = false;       // record the camera's own JPEG frames
+  bool cameraSendsJpeg = false;  // offer that choice at all
+};
+
 class CompressionDialog : public QDialog {
  public:
   using Apply = std::function<void(int quality)>;
+  using ApplyCameraJpeg = std::function<void(bool on)>;
 
-  // Editors: "qualitySlider" and "qualitySpin".
-  CompressionDialog(QWidget* parent, int quality, Apply apply);
+  // Editors: "qualitySlider", "qualitySpin" and "cameraJpegCheck"; the
+  // quality is disabled while the camera's own frames are chosen.
+  CompressionDialog(QWidget* parent, const CompressionChoice& choice, Apply apply,
+                    ApplyCameraJpeg applyCameraJpeg);
 };
 
 }  // namespace platform::capture

@@ -70,6 +70,9 @@ DeviceSettings DeviceSettingsFile::Load(const std::string& device) const {
     settings.format = FormatChoice{*fourcc, {*width, *height}};
   }
   settings.jpegQuality = Number<int>(*document, section, "JpegQuality");
+  if (const auto own = Number<int>(*document, section, "CameraJpeg")) {
+    settings.cameraJpeg = *own != 0;
+  }
   const auto rate = Number<int>(*document, section, "AudioRate");
   const auto channels = Number<int>(*document, section, "AudioChannels");
   if (rate && channels) settings.audioFormat = AudioFormat{*rate, *channels};
@@ -101,6 +104,7 @@ std::error_code DeviceSettingsFile::Save(const std::string& device,
   }
   if (settings.jpegQuality)
     document->Set(section, "JpegQuality", std::to_string(*settings.jpegQuality));
+  if (settings.cameraJpeg) document->Set(section, "CameraJpeg", *settings.cameraJpeg ? "1" : "0");
   if (settings.audioFormat) {
     document->Set(section, "AudioRate", std::to_string(settings.audioFormat->sampleRate));
     document->Set(section, "AudioChannels", std::to_string(settings.audioFormat->channels));

@@ -1,5 +1,5 @@
 // What the operator chose in a device's dialogs (frame format, picture
-// controls, compression quality, sound format), kept per device in a file
+// controls, compression quality or the camera's own JPEG, sound format), kept per device in a file
 // of the capture control's own beside the program's settings, so that a
 // device comes back as it was left. One INI section per device name.
 #pragma once
@@ -18,6 +18,7 @@ namespace platform::capture {
 struct DeviceSettings {
   std::optional<FormatChoice> format;
   std::optional<int> jpegQuality;
+  std::optional<bool> cameraJpeg;  // a JPEG camera's frames recorded as they come
   std::optional<AudioFormat> audioFormat;
   std::map<std::uint32_t, std::int32_t> controls;  // only those the operator changed
 };

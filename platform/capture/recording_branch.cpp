@@ -111,22 +111,45 @@ RecordingBranch::RecordingBranch(const std::string& name, GstElement* pipeline, 
       audioSource_ = audioSource;
     }
     GstElement* queue = AddTo(bin_, "queue");
-    GstElement* convert = AddTo(bin_, "videoconvert");
-    GstElement* caps = AddTo(bin_, "capsfilter");
-    encoder_ = AddTo(bin_, "jpegenc");
     GstElement* mux = AddTo(bin_, "avimux");
     GstElement* sink = AddTo(bin_, "filesink");
     // Room for seconds of frames: the encoder may fall behind for a while, but
     // the tee must never wait on it, or the preview would stall.
     g_object_set(queue, "max-size-buffers", 0u, "max-size-bytes", 0u, "max-size-time",
                  static_cast<guint64>(10 * GST_SECOND), nullptr);
-    g_object_set(caps, "caps", CapsFromString("video/x-raw,format=I420").get(), nullptr);
-    g_object_set(encoder_, "quality", settings.jpegQuality, nullptr);
     g_object_set(sink, "location", settings.path.c_str(), "async", FALSE, "sync", FALSE, nullptr);
-    Link(queue, convert);
-    Link(convert, caps);
-    Link(caps, encoder_);
-    Link(encoder_, mux);
+    GstElement* toMux = queue;
+    if (!(settings.jpegInput && settings.keepCameraJpeg)) {
+      GstElement* last = queue;
+      if (settings.jpegInput) {
+        GstElement* decode = AddTo(bin_, "jpegdec");
+        Link(last, decode);
+        last = decode;
+      }
+      GstElement* convert = AddTo(bin_, "videoconvert");
+      GstElement* scale = AddTo(bin_, "videoscale");
+      GstElement* caps = AddTo(bin_, "capsfilter");
+      encoder_ = AddTo(bin_, "jpegenc");
+      std::string format = "video/x-raw,format=I420";
+      if (settings.size.width > 0 && settings.size.height > 0) {
+        format += ",width=" + std::to_string(settings.size.width) +
+                  ",height=" + std::to_string(settings.size.height) + ",pixel-aspect-ratio=1/1";
+      }
+      g_object_set(caps, "caps", CapsFromString(format).get(), nullptr);
+      g_object_set(encoder_, "quality", settings.jpegQuality, nullptr);
+      Link(last, convert);
+      Link(convert, scale);
+      Link(scale, caps);
+      Link(caps, encoder_);
+      toMux = encoder_;
+    }
+    // Asked for by name: the camera's own frames come from a queue, which
+    // could be linked to the sound pad as well.
+    GstPad* videoPad = gst_element_request_pad_simple(mux, "video_%u");
+    PadPtr fromVideo(gst_element_get_static_pad(toMux, "src"));
+    const bool videoLinked = videoPad && gst_pad_link(fromVideo.get(), videoPad) == GST_PAD_LINK_OK;
+    if (videoPad) gst_object_unref(videoPad);
+    if (!videoLinked) throw std::runtime_error("Cannot link the video to the AVI writer");
     Link(mux, sink);
 
     if (audioSource_) {
@@ -152,8 +175,7 @@ RecordingBranch::RecordingBranch(const std::string& name, GstElement* pipeline, 
     gst_object_ref(state_->binSink);
     gst_element_add_pad(bin_, state_->binSink);
     AddProbe(queueSink.get(), GST_PAD_PROBE_TYPE_BUFFER, OnBranchBuffer, state_);
-    PadPtr encoded(gst_element_get_static_pad(encoder_, "src"));
-    AddProbe(encoded.get(), GST_PAD_PROBE_TYPE_BUFFER, OnMuxedFrame, state_);
+    AddProbe(fromVideo.get(), GST_PAD_PROBE_TYPE_BUFFER, OnMuxedFrame, state_);
     PadPtr fileSink(gst_element_get_static_pad(sink, "sink"));
     AddProbe(fileSink.get(), GST_PAD_PROBE_TYPE_EVENT_DOWNSTREAM, OnFileEvent, state_);
     flusher_ = std::make_unique<system::FileFlusher>(settings.path);
@@ -216,7 +238,7 @@ void RecordingBranch::WaitForChange(std::chrono::milliseconds timeout) const {
 }
 
 void RecordingBranch::SetJpegQuality(int quality) {
-  g_object_set(encoder_, "quality", quality, nullptr);
+  if (encoder_) g_object_set(encoder_, "quality", quality, nullptr);
 }
 
 }  // namespace platform::capture

@@ -2,7 +2,8 @@
 // taken off at StopCapture. It runs in GStreamer's threads, so the file gets
 // every frame at an even rate however slowly the UI thread handles frames.
 //
-//   tee ! queue ! videoconvert ! jpegenc ! avimux ! filesink
+//   tee ! queue ! [jpegdec] ! videoconvert ! videoscale ! I420 ! jpegenc ! avimux ! filesink
+//   tee ! queue ! avimux ! filesink            (the camera's own JPEG frames)
 //   audio source ! audioconvert ! audioresample ! S16LE ! queue ! avimux
 //
 // Finishing sends EOS into the branch; avimux then writes its index and
@@ -25,6 +26,9 @@ struct RecordingSettings {
   std::string path;
   int jpegQuality = 85;
   AudioFormat audioFormat;
+  bool jpegInput = false;       // the tee carries JPEG frames
+  bool keepCameraJpeg = false;  // with jpegInput: write them as they come
+  FrameSize size;               // scale to this; zeros: the frames' own size
 };
 
 class RecordingBranch {
@@ -51,7 +55,7 @@ class RecordingBranch {
   void WaitForChange(std::chrono::milliseconds timeout) const;
 
   const std::string& Name() const { return name_; }
-  void SetJpegQuality(int quality);
+  void SetJpegQuality(int quality);  // no effect on the camera's own frames
 
   struct State;  // shared with the pad probes
 

@@ -101,6 +101,8 @@ SourceParts BuildMedia(const VirtualCamera& camera) {
   parts.seekPad = gst_element_get_static_pad(convert, "src");
   gst_object_unref(parts.seekPad);  // the bin keeps the pad alive
   parts.loops = camera.kind == VirtualCamera::Kind::kFile;
+  // Files decode as fast as they can; a live stream says so when it starts.
+  parts.live = false;
   return parts;
 }
 
@@ -112,7 +114,6 @@ SourceParts BuildV4l2(const DriverEntry& driver, const FormatChoice& format) {
   g_object_set(source, "device", driver.device.c_str(), nullptr);
   gst_bin_add_many(GST_BIN(parts.bin), source, caps, nullptr);
   gst_element_link(source, caps);
-  GstElement* last = caps;
   const std::string media = CapsForFourcc(format.fourcc);
   if (!media.empty()) {
     std::string text = media;
@@ -121,14 +122,11 @@ SourceParts BuildV4l2(const DriverEntry& driver, const FormatChoice& format) {
               ",height=" + std::to_string(format.size.height);
     }
     g_object_set(caps, "caps", CapsFromString(text).get(), nullptr);
-    if (media == "image/jpeg") {
-      GstElement* decode = MakeElement("jpegdec");
-      gst_bin_add(GST_BIN(parts.bin), decode);
-      gst_element_link(caps, decode);
-      last = decode;
-    }
+    // Decoded only where a frame is taken, so a capture can keep the
+    // camera's own JPEG frames.
+    parts.jpeg = media == "image/jpeg";
   }
-  AddGhostSource(parts.bin, last);
+  AddGhostSource(parts.bin, caps);
   return parts;
 }
 

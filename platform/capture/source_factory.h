@@ -1,6 +1,6 @@
 // The source part of the preview pipeline, per kind of driver: a bin whose
-// "src" pad gives raw video. V4L2 devices through v4l2src, the scene drawn
-// into a live test source, files and stream URIs through uridecodebin.
+// "src" pad gives raw video, or JPEG frames from a camera that sends them. V4L2 devices through
+// v4l2src, the scene drawn into a live test source, files and stream URIs through uridecodebin.
 #pragma once
 
 #include <gst/gst.h>
@@ -22,6 +22,8 @@ struct SourceParts {
   GstElement* balance = nullptr;    // files and URIs: brightness and contrast
   GstPad* seekPad = nullptr;        // files: where loop seeks go in (owned by the bin)
   bool loops = false;
+  bool jpeg = false;  // the src pad gives image/jpeg
+  bool live = true;   // frames come at the camera's pace, not as fast as they decode
 };
 
 // Throws std::runtime_error when a needed element is missing.

@@ -677,6 +677,27 @@ TEST_F(CaptureWidgetTest, PictureKeepsItsShapeBetweenBlackBars) {
   }
 }
 
+// Without a display nobody sees the picture: frames are not painted, yet
+// the picture is there whenever it is asked for.
+TEST_F(CaptureWidgetTest, HeadlessFramesAreNotPaintedButKept) {
+  Open("scene", "320x240", 25);
+  widget_->show();
+  ASSERT_TRUE(WaitFrames(2));
+  struct PaintCounter : QObject {
+    int paints = 0;
+    bool eventFilter(QObject*, QEvent* event) override {
+      paints += event->type() == QEvent::Paint;
+      return false;
+    }
+  } counter;
+  widget_->installEventFilter(&counter);
+  ASSERT_TRUE(WaitFrames(10));
+  EXPECT_EQ(counter.paints, 0);
+  const QImage shot = widget_->grab().toImage();
+  EXPECT_NE(shot.pixelColor(shot.width() / 2, shot.height() - 5), QColor(Qt::black));
+  widget_->removeEventFilter(&counter);
+}
+
 TEST_F(CaptureWidgetTest, WithoutACameraThePictureAreaSaysSo) {
   ScopedEnv env(kVirtualCameraVariable, nullptr);
   CaptureWidget widget;

@@ -25,6 +25,7 @@ TEST(DeviceSettingsFileTest, EachDeviceGetsBackWhatWasStoredForIt) {
   DeviceSettings chosen;
   chosen.format = FormatChoice{MakeFourcc('M', 'J', 'P', 'G'), {1280, 720}};
   chosen.jpegQuality = 40;
+  chosen.cameraJpeg = false;
   chosen.audioFormat = AudioFormat{22050, 2};
   chosen.controls = {{9963776, 80}, {9963777, -5}};
   // Names as drivers give them, with what an INI section name may not hold.
@@ -32,6 +33,7 @@ TEST(DeviceSettingsFileTest, EachDeviceGetsBackWhatWasStoredForIt) {
   for (const auto& name : names) ASSERT_FALSE(file.Save(name, chosen)) << name;
   DeviceSettings other;
   other.jpegQuality = 90;
+  other.cameraJpeg = true;
   ASSERT_FALSE(file.Save("Other camera", other));
 
   for (const auto& name : names) {
@@ -39,14 +41,17 @@ TEST(DeviceSettingsFileTest, EachDeviceGetsBackWhatWasStoredForIt) {
     const DeviceSettings back = file.Load(name);
     EXPECT_EQ(back.format, chosen.format);
     EXPECT_EQ(back.jpegQuality, chosen.jpegQuality);
+    EXPECT_EQ(back.cameraJpeg, chosen.cameraJpeg);
     EXPECT_EQ(back.audioFormat, chosen.audioFormat);
     EXPECT_EQ(back.controls, chosen.controls);
   }
   const DeviceSettings back = file.Load("Other camera");
   EXPECT_EQ(back.jpegQuality, 90);
+  EXPECT_EQ(back.cameraJpeg, true);
   EXPECT_FALSE(back.format.has_value());
   EXPECT_TRUE(back.controls.empty());
   EXPECT_FALSE(file.Load("Never seen").jpegQuality.has_value());
+  EXPECT_FALSE(file.Load("Never seen").cameraJpeg.has_value());
   EXPECT_EQ(std::filesystem::status(path).permissions() & std::filesystem::perms::all,
             std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
 }
