@@ -67,7 +67,9 @@ TEST(PreviewScalerTest, PictureIsThePaintersNearestSampling) {
         const int dx = (qBlue(a) | qGreen(a) << 8) - (qBlue(b) | qGreen(b) << 8);
         const int dy = static_cast<std::int8_t>(qRed(a) - qRed(b));
         worst = std::max({worst, std::abs(dx), std::abs(dy)});
-        if (unscaled) ASSERT_EQ(a, b) << x << "," << y;
+        if (unscaled) {
+          ASSERT_EQ(a, b) << x << "," << y;
+        }
       }
     }
     EXPECT_LE(worst, 1);
