@@ -9,36 +9,35 @@
 //                  UI thread takes every frame or 8 a second (a busy measure):
 //                  CPU of the preview's decoding and converting thread.
 #include <benchmark/benchmark.h>
-#include <sys/resource.h>
-#include <unistd.h>
 #include <zlib.h>
 
-#include <QApplication>
 #include <QCoreApplication>
-#include <QDeadlineTimer>
 #include <QDir>
 #include <QTemporaryDir>
-#include <QTimer>
 #include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <memory>
-#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "bench/cpu_time.h"
+#include "bench/event_loop.h"
 #include "bench/virtual_scene.h"
 #include "platform/capture/capture_widget.h"
 #include "platform/capture/environment.h"
 #include "platform/capture/preview_pipeline.h"
 
 namespace {
+
+using orvanta::bench::NamedThreadsCpuSeconds;
+using orvanta::bench::ProcessCpuSeconds;
+using orvanta::bench::RunFor;
 
 using platform::capture::CaptureEvents;
 using platform::capture::CaptureWidget;
@@ -71,20 +70,6 @@ class CountingSink : public CaptureEvents {
   std::vector<std::uint8_t> source_;
   std::vector<std::uint8_t> target_;
 };
-
-double CpuSeconds() {
-  rusage usage{};
-  getrusage(RUSAGE_SELF, &usage);
-  return usage.ru_utime.tv_sec + usage.ru_stime.tv_sec +
-         (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
-}
-
-void RunFor(std::chrono::milliseconds duration) {
-  const QDeadlineTimer deadline(duration.count());
-  QTimer wake;
-  wake.start(5);
-  while (!deadline.hasExpired()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-}
 
 // What an AVI file's own headers and index say.
 struct AviFacts {
@@ -147,15 +132,15 @@ void FrameDelivery(benchmark::State& state) {
   RunFor(std::chrono::milliseconds(1000));  // warm up
   for (auto _ : state) {
     const std::int64_t frames = sink.frames;
-    const double cpu = CpuSeconds();
+    const double cpu = ProcessCpuSeconds();
     const auto start = std::chrono::steady_clock::now();
     RunFor(std::chrono::milliseconds(10000));
     const double wall =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     const double delivered = static_cast<double>(sink.frames - frames);
     state.counters["frames_per_s"] = delivered / wall;
-    state.counters["cpu_ms_per_frame"] = (CpuSeconds() - cpu) * 1000.0 / delivered;
-    state.counters["cpu_percent"] = (CpuSeconds() - cpu) * 100.0 / wall;
+    state.counters["cpu_ms_per_frame"] = (ProcessCpuSeconds() - cpu) * 1000.0 / delivered;
+    state.counters["cpu_percent"] = (ProcessCpuSeconds() - cpu) * 100.0 / wall;
   }
 }
 BENCHMARK(FrameDelivery)
@@ -206,26 +191,6 @@ void Capture60s(benchmark::State& state) {
 }
 BENCHMARK(Capture60s)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// CPU seconds of this process's threads whose name starts with prefix.
-double ThreadCpuSeconds(const std::string& prefix) {
-  double seconds = 0;
-  for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
-    std::ifstream comm(task.path() / "comm");
-    std::string name;
-    std::getline(comm, name);
-    if (!name.starts_with(prefix)) continue;
-    std::ifstream stat(task.path() / "stat");
-    std::string text{std::istreambuf_iterator<char>(stat), std::istreambuf_iterator<char>()};
-    std::istringstream fields(text.substr(text.rfind(')') + 2));
-    std::string field;
-    for (int i = 3; i <= 13; ++i) fields >> field;
-    long user = 0, system = 0;
-    fields >> user >> system;
-    seconds += static_cast<double>(user + system) / sysconf(_SC_CLK_TCK);
-  }
-  return seconds;
-}
-
 void TakenFramesConverted(benchmark::State& state) {
   const bool jpeg = state.range(0) != 0;
   const int takenPerSecond = static_cast<int>(state.range(1));
@@ -259,12 +224,12 @@ void TakenFramesConverted(benchmark::State& state) {
   };
   takeFor(std::chrono::milliseconds(1000));
   for (auto _ : state) {
-    const double cpu = ThreadCpuSeconds("preview-queue");
+    const double cpu = NamedThreadsCpuSeconds("preview-queue");
     const auto start = std::chrono::steady_clock::now();
     const std::int64_t taken = takeFor(std::chrono::milliseconds(10000));
     const double wall =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    const double used = ThreadCpuSeconds("preview-queue") - cpu;
+    const double used = NamedThreadsCpuSeconds("preview-queue") - cpu;
     state.counters["taken_per_s"] = static_cast<double>(taken) / wall;
     state.counters["convert_cpu_s_per_s"] = used / wall;
     state.counters["convert_ms_per_taken"] = used * 1000.0 / static_cast<double>(taken);
@@ -281,13 +246,3 @@ BENCHMARK(TakenFramesConverted)
     ->UseRealTime();
 
 }  // namespace
-
-int main(int argc, char** argv) {
-  ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
-  QApplication app(argc, argv);
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
-}

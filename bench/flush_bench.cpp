@@ -7,29 +7,28 @@
 //   cpu_percent        the whole process, flushing included
 //   mb_per_s           what the capture writes
 #include <benchmark/benchmark.h>
-#include <sys/resource.h>
 
-#include <QApplication>
-#include <QCoreApplication>
-#include <QDeadlineTimer>
 #include <QDir>
 #include <QTemporaryDir>
-#include <QTimer>
 #include <algorithm>
 #include <chrono>
-#include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
 
+#include "bench/cpu_time.h"
+#include "bench/event_loop.h"
 #include "bench/virtual_scene.h"
 #include "platform/capture/capture_widget.h"
 #include "platform/system/file_flusher.h"
 
 namespace {
+
+using orvanta::bench::NamedThreadsCpuSeconds;
+using orvanta::bench::ProcessCpuSeconds;
+using orvanta::bench::RunFor;
 
 using platform::capture::CaptureEvents;
 using platform::capture::FrameHeader;
@@ -41,37 +40,6 @@ class NullSink : public CaptureEvents {
   void StreamCallback(const FrameHeader&) override {}
   void StatusCallback(int, const std::string&) override {}
 };
-
-double ProcessCpuSeconds() {
-  rusage usage{};
-  getrusage(RUSAGE_SELF, &usage);
-  return usage.ru_utime.tv_sec + usage.ru_stime.tv_sec +
-         (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
-}
-
-// CPU seconds of this process's threads of that name, to the nanosecond
-// (schedstat's first field: time on a CPU).
-double ThreadCpuSeconds(const std::string& name) {
-  double seconds = 0;
-  for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
-    std::ifstream comm(task.path() / "comm");
-    std::string threadName;
-    std::getline(comm, threadName);
-    if (threadName != name) continue;
-    std::ifstream schedstat(task.path() / "schedstat");
-    double nanoseconds = 0;
-    schedstat >> nanoseconds;
-    seconds += nanoseconds / 1e9;
-  }
-  return seconds;
-}
-
-void RunFor(std::chrono::milliseconds duration) {
-  const QDeadlineTimer deadline(duration.count());
-  QTimer wake;
-  wake.start(5);
-  while (!deadline.hasExpired()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-}
 
 void FlushWhileCapturing(benchmark::State& state) {
   const std::string size = std::to_string(state.range(0)) + "x" + std::to_string(state.range(1));
@@ -103,7 +71,7 @@ void FlushWhileCapturing(benchmark::State& state) {
       });
       RunFor(kCapture - std::chrono::milliseconds(2500));
       // Both flushers still run: the capture's and the probe.
-      flushCpu = ThreadCpuSeconds(FileFlusher::kThreadName);
+      flushCpu = NamedThreadsCpuSeconds(FileFlusher::kThreadName);
       probeFlushes = probe.Flushes();
     }
     widget->StopCapture();
@@ -131,13 +99,3 @@ BENCHMARK(FlushWhileCapturing)
     ->UseRealTime();
 
 }  // namespace
-
-int main(int argc, char** argv) {
-  ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
-  QApplication app(argc, argv);
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
-}

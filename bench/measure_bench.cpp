@@ -14,36 +14,35 @@
 //   all_measured_640x480 1 when the default threads measured every delivered frame
 //   ui_cpu_pct_640x480   the UI thread's share then (goal: under 30)
 #include <benchmark/benchmark.h>
-#include <sys/resource.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 #include <zlib.h>
 
-#include <QApplication>
 #include <QCoreApplication>
-#include <QDeadlineTimer>
 #include <QMetaObject>
-#include <QTimer>
 #include <chrono>
 #include <cmath>
 #include <cstdint>
-#include <cstdlib>
 #include <ctime>
-#include <fstream>
 #include <map>
 #include <memory>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "app/engine/engine.h"
 #include "app/measure/measure_pool.h"
 #include "app/measure/measure_threads.h"
+#include "bench/cpu_time.h"
+#include "bench/event_loop.h"
 #include "bench/virtual_scene.h"
 #include "platform/window/message_pump.h"
 #include "tests/fakes/engine_harness.h"
 
 namespace {
+
+using orvanta::bench::ProcessCpuSeconds;
+using orvanta::bench::RunFor;
+using orvanta::bench::ThreadCpuSeconds;
 
 using platform::capture::CaptureEvents;
 using platform::capture::FrameHeader;
@@ -105,25 +104,6 @@ class QueuedHandBack final : public orvantix::MeasureHandBack {
   orvantix::Engine& engine_;
 };
 
-double ProcessCpuSeconds() {
-  rusage usage{};
-  getrusage(RUSAGE_SELF, &usage);
-  return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
-         static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
-}
-
-// utime + stime of one thread, fields 14 and 15 after the command's ")".
-double ThreadCpuSeconds(pid_t tid) {
-  std::ifstream in("/proc/self/task/" + std::to_string(tid) + "/stat");
-  std::string stat((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  std::istringstream fields(stat.substr(stat.rfind(')') + 2));
-  std::string field;
-  for (int i = 3; i < 14; ++i) fields >> field;
-  double utime = 0, stime = 0;
-  fields >> utime >> stime;
-  return (utime + stime) / static_cast<double>(sysconf(_SC_CLK_TCK));
-}
-
 double ThisThreadCpuSeconds() {
   timespec now{};
   clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
@@ -142,13 +122,6 @@ double BareCompressSeconds(const std::vector<std::vector<std::uint8_t>>& frames)
     benchmark::DoNotOptimize(length);
   }
   return (ThisThreadCpuSeconds() - start) / static_cast<double>(frames.size());
-}
-
-void RunFor(std::chrono::milliseconds duration) {
-  const QDeadlineTimer deadline(duration.count());
-  QTimer wake;
-  wake.start(5);
-  while (!deadline.hasExpired()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
 }
 
 struct Figures {
@@ -274,13 +247,3 @@ BENCHMARK(MeasureOnTheScene)
 BENCHMARK(Summary)->Iterations(1);
 
 }  // namespace
-
-int main(int argc, char** argv) {
-  ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
-  QApplication app(argc, argv);
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
-}

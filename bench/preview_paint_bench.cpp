@@ -6,11 +6,9 @@
 // Process CPU time, since the painter spreads large images over threads.
 #include <benchmark/benchmark.h>
 
-#include <QGuiApplication>
 #include <QImage>
 #include <QPainter>
 #include <cstdint>
-#include <cstdlib>
 #include <vector>
 
 #include "platform/capture/preview_scaler.h"
@@ -60,13 +58,3 @@ BENCHMARK(PainterScales)->Apply(Sizes);
 BENCHMARK(PreScaled)->Apply(Sizes);
 
 }  // namespace
-
-int main(int argc, char** argv) {
-  ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
-  QGuiApplication app(argc, argv);
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
-}
