@@ -57,6 +57,15 @@ QProcessEnvironment ProgramEnvironment(const std::string& camera,
   return env;
 }
 
+ProgramFolders::ProgramFolders() {
+  for (const std::filesystem::path& p : {config / "Orvantix", data, videos, temp})
+    std::filesystem::create_directories(p);
+}
+
+void ProgramFolders::WriteSettings(const std::string& lines) const {
+  WriteFile(SettingsFile(), "[CONFIG]\nVidPath=" + videos.string() + "/\n" + lines);
+}
+
 TelnetSession::TelnetSession(int port) {
   telnet_.setProcessChannelMode(QProcess::MergedChannels);
   telnet_.start("telnet", {"127.0.0.1", QString::number(port)});

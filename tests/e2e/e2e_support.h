@@ -8,6 +8,7 @@
 #include <string>
 
 #include "tests/support/loopback_client.h"
+#include "tests/support/temp_folder.h"
 
 namespace orvantix::tests {
 
@@ -34,6 +35,24 @@ QProcessEnvironment ProgramEnvironment(const std::string& camera,
                                        const std::filesystem::path& config,
                                        const std::filesystem::path& data,
                                        const std::filesystem::path& temp);
+
+// The folders of one program under test, made under a temporary home:
+// settings, data, videos and temporary files.
+struct ProgramFolders {
+  ProgramFolders();
+  std::filesystem::path SettingsFile() const { return config / "Orvantix" / "Orvantix.ini"; }
+  // The settings: the video folder, then `lines` ("Key=value\n" each).
+  void WriteSettings(const std::string& lines) const;
+  QProcessEnvironment EnvironmentFor(const std::string& camera) const {
+    return ProgramEnvironment(camera, config, data, temp);
+  }
+
+  testsupport::TempFolder home;
+  std::filesystem::path config = home.Path() / "config";
+  std::filesystem::path data = home.Path() / "data";
+  std::filesystem::path videos = home.Path() / "videos";
+  std::filesystem::path temp = home.Path() / "tmp";
+};
 
 // Debian's telnet client on a port of ours; its screen so far.
 class TelnetSession {

@@ -16,13 +16,11 @@
 #include <thread>
 
 #include "tests/e2e/e2e_support.h"
-#include "tests/support/temp_folder.h"
 
 namespace orvantix::tests {
 namespace {
 
 namespace fs = std::filesystem;
-using testsupport::TempFolder;
 using namespace std::chrono_literals;
 
 constexpr const char* kAddress = "watch@example.org";
@@ -78,25 +76,19 @@ std::map<std::string, std::string> ReadMail(const fs::path& mail, const fs::path
 }
 
 TEST(MailEndToEnd, AFailedMailIsLoggedAndTheNextRecordingMailsOnceTheServerIsBack) {
-  TempFolder home;
-  const fs::path config = home.Path() / "config";
-  const fs::path data = home.Path() / "data";
-  const fs::path videos = home.Path() / "videos";
-  const fs::path temp = home.Path() / "tmp";
-  const fs::path mails = home.Path() / "mails";
-  for (const fs::path& p : {config / "Orvantix", data, videos, temp, mails})
-    fs::create_directories(p);
+  const ProgramFolders folders;
+  const fs::path mails = folders.home.Path() / "mails";
+  fs::create_directories(mails);
   const int smtpPort = FreePort();
   const int consolePort = FreePort();
   // Ten seconds after the end of activity; motion every 28 s, so the state
   // after each mail can be read before the next recording.
-  WriteFile(config / "Orvantix" / "Orvantix.ini",
-            "[CONFIG]\nVidPath=" + videos.string() +
-                "/\nRecStop=1\nTimeType=1\nNewBase=7\nNotify=1\nEMail=" + kAddress +
-                "\nSMTPServer=127.0.0.1:" + std::to_string(smtpPort) +
-                "\nRemotePort=" + std::to_string(consolePort) + "\n");
+  folders.WriteSettings(
+      "RecStop=1\nTimeType=1\nNewBase=7\nNotify=1\nEMail=" + std::string(kAddress) +
+      "\nSMTPServer=127.0.0.1:" + std::to_string(smtpPort) +
+      "\nRemotePort=" + std::to_string(consolePort) + "\n");
 
-  QProcessEnvironment env = ProgramEnvironment("scene:25,3", config, data, temp);
+  QProcessEnvironment env = folders.EnvironmentFor("scene:25,3");
   env.insert("ORVANTIX_VIRTUAL_CAMERA_SIZE", "320x240");
 
   QProcess setter;
@@ -113,7 +105,7 @@ TEST(MailEndToEnd, AFailedMailIsLoggedAndTheNextRecordingMailsOnceTheServerIsBac
   program.setProcessChannelMode(QProcess::ForwardedChannels);
   program.start(ORVANTA_BINARY_DIR "/app/orvantix", {"/START", "/DEBUG"});
   ASSERT_TRUE(program.waitForStarted(10000));
-  const fs::path log = data / "Orvantix" / "kelvralog.html";
+  const fs::path log = folders.data / "Orvantix" / "kelvralog.html";
 
   // Nobody listens: the first recording's mail fails.
   ASSERT_TRUE(WaitUntil(
@@ -153,7 +145,7 @@ TEST(MailEndToEnd, AFailedMailIsLoggedAndTheNextRecordingMailsOnceTheServerIsBac
   for (const auto& entry : fs::directory_iterator(mails))
     if (entry.path().extension() == ".eml") kept.push_back(entry.path());
   ASSERT_EQ(kept.size(), 1u);
-  const fs::path picture = home.Path() / "attachment.jpg";
+  const fs::path picture = folders.home.Path() / "attachment.jpg";
   auto mail = ReadMail(kept[0], picture);
   EXPECT_EQ(mail["errors"], "");
   EXPECT_EQ(mail["subject"], "Orvanta - Recording Note");

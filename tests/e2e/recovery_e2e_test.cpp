@@ -13,13 +13,11 @@
 #include <thread>
 
 #include "tests/e2e/e2e_support.h"
-#include "tests/support/temp_folder.h"
 
 namespace orvantix::tests {
 namespace {
 
 namespace fs = std::filesystem;
-using testsupport::TempFolder;
 using namespace std::chrono_literals;
 
 std::string Run(const QString& tool, const QStringList& arguments) {
@@ -110,13 +108,10 @@ class Program {
   std::string errors_;
 };
 
-class RecoveryEndToEnd : public ::testing::Test {
+class RecoveryEndToEnd : public ::testing::Test, protected ProgramFolders {
  protected:
-  void SetUp() override {
-    for (const fs::path& p : {config / "Orvantix", data, videos, temp}) fs::create_directories(p);
-  }
   QProcessEnvironment Environment(const std::string& size) const {
-    QProcessEnvironment env = ProgramEnvironment("scene:2,600", config, data, temp);
+    QProcessEnvironment env = EnvironmentFor("scene:2,600");
     env.insert("ORVANTIX_VIRTUAL_CAMERA_SIZE", QString::fromStdString(size));
     return env;
   }
@@ -164,16 +159,10 @@ class RecoveryEndToEnd : public ::testing::Test {
     EXPECT_TRUE(ReadFile(file) == bytes);
     EXPECT_EQ(Log(), log);
   }
-
-  TempFolder home;
-  fs::path config = home.Path() / "config";
-  fs::path data = home.Path() / "data";
-  fs::path videos = home.Path() / "videos";
-  fs::path temp = home.Path() / "tmp";
 };
 
 TEST_F(RecoveryEndToEnd, ARecordingKilledMidwayIsWholeAfterTheNextStart) {
-  WriteFile(config / "Orvantix" / "Orvantix.ini", "[CONFIG]\nVidPath=" + videos.string() + "/\n");
+  WriteSettings("");
   const QProcessEnvironment env = Environment("640x480");
   const fs::path file = RecordAndKill(env, 10s);
   ASSERT_TRUE(fs::exists(file)) << file;
@@ -203,8 +192,7 @@ TEST_F(RecoveryEndToEnd, ARecordingKilledMidwayIsWholeAfterTheNextStart) {
 }
 
 TEST_F(RecoveryEndToEnd, AKillDuringTheRepairLosesNothing) {
-  WriteFile(config / "Orvantix" / "Orvantix.ini",
-            "[CONFIG]\nVidPath=" + videos.string() + "/\nCaptureFPS=25\n");
+  WriteSettings("CaptureFPS=25\n");
   // A larger file, so the repair takes long enough to be caught at it.
   const QProcessEnvironment env = Environment("1280x720");
   const fs::path file = RecordAndKill(env, 12s);

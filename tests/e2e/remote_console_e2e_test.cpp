@@ -13,30 +13,23 @@
 
 #include "tests/e2e/e2e_support.h"
 #include "tests/support/loopback_client.h"
-#include "tests/support/temp_folder.h"
 
 namespace orvantix::tests {
 namespace {
 
 namespace fs = std::filesystem;
-using testsupport::TempFolder;
 using namespace std::chrono_literals;
 
 TEST(RemoteConsoleEndToEnd, TelnetClientArmsForcesARecordingAndLeaves) {
-  TempFolder home;
-  const fs::path config = home.Path() / "config";
-  const fs::path data = home.Path() / "data";
-  const fs::path videos = home.Path() / "videos";
-  const fs::path temp = home.Path() / "tmp";
-  for (const fs::path& p : {config / "Orvantix", data, videos, temp}) fs::create_directories(p);
+  const ProgramFolders folders;
   const int port = FreePort();
   // Ten seconds after the end of activity; no base refresh in the way.
-  const fs::path ini = config / "Orvantix" / "Orvantix.ini";
-  WriteFile(ini, "[CONFIG]\nVidPath=" + videos.string() + "/\nRecStop=1\nTimeType=1\nNewBase=7\n" +
-                     "RemotePort=" + std::to_string(port) + "\n");
+  const fs::path ini = folders.SettingsFile();
+  folders.WriteSettings("RecStop=1\nTimeType=1\nNewBase=7\nRemotePort=" + std::to_string(port) +
+                        "\n");
 
   // The scene stays calm for a minute: only the forced recording records.
-  QProcessEnvironment env = ProgramEnvironment("scene:60,1", config, data, temp);
+  QProcessEnvironment env = folders.EnvironmentFor("scene:60,1");
 
   QProcess setter;
   setter.setProcessEnvironment(env);
@@ -56,7 +49,7 @@ TEST(RemoteConsoleEndToEnd, TelnetClientArmsForcesARecordingAndLeaves) {
   program.setProcessChannelMode(QProcess::ForwardedChannels);
   program.start(ORVANTA_BINARY_DIR "/app/orvantix", {"/DEBUG"});
   ASSERT_TRUE(program.waitForStarted(10000));
-  const fs::path trace = temp / "KelvraDebug.dat";
+  const fs::path trace = folders.temp / "KelvraDebug.dat";
   const auto ready = std::chrono::steady_clock::now() + 30s;
   while (ReadFile(trace).find("Telnet Bind/Listen") == std::string::npos &&
          std::chrono::steady_clock::now() < ready)
@@ -89,7 +82,7 @@ TEST(RemoteConsoleEndToEnd, TelnetClientArmsForcesARecordingAndLeaves) {
   }
 
   // The recording runs its ten quiet seconds out and is logged.
-  const fs::path log = data / "Orvantix" / "kelvralog.html";
+  const fs::path log = folders.data / "Orvantix" / "kelvralog.html";
   const auto deadline = std::chrono::steady_clock::now() + 40s;
   while (std::chrono::steady_clock::now() < deadline &&
          ReadFile(log).find(">Play</A>") == std::string::npos &&
@@ -100,7 +93,7 @@ TEST(RemoteConsoleEndToEnd, TelnetClientArmsForcesARecordingAndLeaves) {
   EXPECT_EQ(program.exitCode(), 0);
 
   int recordings = 0;
-  for (const auto& entry : fs::directory_iterator(videos))
+  for (const auto& entry : fs::directory_iterator(folders.videos))
     if (entry.path().extension() == ".avi") ++recordings;
   EXPECT_EQ(recordings, 1);
   const std::string lines = ReadFile(trace);

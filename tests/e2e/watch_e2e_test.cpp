@@ -15,27 +15,19 @@
 #include <thread>
 
 #include "tests/e2e/e2e_support.h"
-#include "tests/support/temp_folder.h"
 
 namespace orvantix::tests {
 namespace {
 
 namespace fs = std::filesystem;
-using testsupport::TempFolder;
 using namespace std::chrono_literals;
 
 TEST(WatchEndToEnd, ScriptedMotionRecordsOneLoggedAvi) {
-  TempFolder home;
-  const fs::path config = home.Path() / "config";
-  const fs::path data = home.Path() / "data";
-  const fs::path videos = home.Path() / "videos";
-  const fs::path temp = home.Path() / "tmp";
-  for (const fs::path& p : {config / "Orvantix", data, videos, temp}) fs::create_directories(p);
+  const ProgramFolders folders;
   // Ten seconds after the end of activity; base refresh never gets in the way.
-  WriteFile(config / "Orvantix" / "Orvantix.ini",
-            "[CONFIG]\nVidPath=" + videos.string() + "/\nRecStop=1\nTimeType=1\nNewBase=7\n");
+  folders.WriteSettings("RecStop=1\nTimeType=1\nNewBase=7\n");
 
-  QProcessEnvironment env = ProgramEnvironment("scene:12,3", config, data, temp);
+  QProcessEnvironment env = folders.EnvironmentFor("scene:12,3");
 
   QProcess program;
   program.setProcessEnvironment(env);
@@ -43,7 +35,7 @@ TEST(WatchEndToEnd, ScriptedMotionRecordsOneLoggedAvi) {
   program.start(ORVANTA_BINARY_DIR "/app/orvantix", {"/START", "/DEBUG"});
   ASSERT_TRUE(program.waitForStarted(10000));
 
-  const fs::path log = data / "Orvantix" / "kelvralog.html";
+  const fs::path log = folders.data / "Orvantix" / "kelvralog.html";
   const auto deadline = std::chrono::steady_clock::now() + 60s;
   while (std::chrono::steady_clock::now() < deadline &&
          ReadFile(log).find(">Play</A>") == std::string::npos &&
@@ -55,7 +47,7 @@ TEST(WatchEndToEnd, ScriptedMotionRecordsOneLoggedAvi) {
   EXPECT_EQ(program.exitCode(), 0);
 
   std::vector<fs::path> recordings;
-  for (const auto& entry : fs::directory_iterator(videos))
+  for (const auto& entry : fs::directory_iterator(folders.videos))
     if (entry.path().extension() == ".avi") recordings.push_back(entry.path());
   ASSERT_EQ(recordings.size(), 1u);
   // "12/11/26 14:03:07" in the C locale gives 121126-140307.avi.
@@ -76,9 +68,9 @@ TEST(WatchEndToEnd, ScriptedMotionRecordsOneLoggedAvi) {
   EXPECT_NE(row.find("<TD ALIGN=RIGHT> 4%</TD>"), std::string::npos);
 
   // The signal closed the window the normal way: the position was stored.
-  EXPECT_NE(ReadFile(config / "Orvantix" / "Orvantix.ini").find("PosLeft=1000"), std::string::npos);
+  EXPECT_NE(ReadFile(folders.SettingsFile()).find("PosLeft=1000"), std::string::npos);
 
-  const std::string trace = ReadFile(temp / "KelvraDebug.dat");
+  const std::string trace = ReadFile(folders.temp / "KelvraDebug.dat");
   for (const char* line :
        {" - Init - Orvanta V1.0\r\n", " - Start - Step 3\r\n", " - Frame_Handler - Step 4\r\n",
         " - Frame_Handler - Initiate Start\r\n", " - Frame_Handler - Set outfile\r\n",
@@ -90,23 +82,10 @@ TEST(WatchEndToEnd, ScriptedMotionRecordsOneLoggedAvi) {
 }
 
 // A program of its own folders, offscreen, on the virtual camera.
-class Watch {
+class Watch : public ProgramFolders {
  public:
-  explicit Watch(const std::string& scene = "scene") {
-    for (const fs::path& p : {config / "Orvantix", data, videos, temp}) fs::create_directories(p);
-    env_ = QProcessEnvironment::systemEnvironment();
-    env_.insert("QT_QPA_PLATFORM", "offscreen");
-    env_.insert("ORVANTIX_VIRTUAL_CAMERA", QString::fromStdString(scene));
-    env_.insert("XDG_CONFIG_HOME", QString::fromStdString(config.string()));
-    env_.insert("XDG_DATA_HOME", QString::fromStdString(data.string()));
-    env_.insert("TEMP", QString::fromStdString(temp.string()));
-    env_.insert("LC_ALL", "C");
-    env_.insert("ORVANTIX_DATA_DIR", ORVANTA_SOURCE_DIR "/data");
-  }
-  void Settings(const std::string& lines) {
-    WriteFile(config / "Orvantix" / "Orvantix.ini",
-              "[CONFIG]\nVidPath=" + videos.string() + "/\n" + lines);
-  }
+  explicit Watch(const std::string& scene = "scene") : env_(EnvironmentFor(scene)) {}
+  void Settings(const std::string& lines) const { WriteSettings(lines); }
   void Start(QProcess& program, const QStringList& arguments) {
     program.setProcessEnvironment(env_);
     program.start(ORVANTA_BINARY_DIR "/app/orvantix", arguments);
@@ -126,12 +105,6 @@ class Watch {
   static void Signal(QProcess& program, int signal) {
     ::kill(static_cast<pid_t>(program.processId()), signal);
   }
-
-  TempFolder home;
-  fs::path config = home.Path() / "config";
-  fs::path data = home.Path() / "data";
-  fs::path videos = home.Path() / "videos";
-  fs::path temp = home.Path() / "tmp";
 
  private:
   QProcessEnvironment env_;
