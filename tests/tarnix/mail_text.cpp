@@ -36,6 +36,11 @@ std::string HeaderValue(const std::string& mail, const std::string& name) {
   return "";
 }
 
+std::string MailBody(const std::string& mail) {
+  const std::size_t end = mail.find("\r\n\r\n");
+  return end == std::string::npos ? "" : mail.substr(end + 4);
+}
+
 std::string DecodeBase64(const std::string& text) {
   const std::string_view alphabet =
       "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";

@@ -12,13 +12,12 @@
 
 namespace {
 
+using testsupport::kInvalid;
 using testsupport::PelmoraUnderTest;
 using testsupport::ScriptedSmtpServer;
 using testsupport::SmtpScript;
 using Events = std::vector<std::string>;
 namespace id = tarnix::dispid;
-
-const std::string kInvalid = std::to_string(static_cast<std::int32_t>(0x80040006));
 
 // A port on 127.0.0.1 where nobody listens.
 std::uint16_t ClosedPort() { return static_cast<std::uint16_t>(testsupport::FreePort()); }

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <chrono>
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
@@ -17,6 +18,9 @@
 namespace testsupport {
 
 namespace automation = platform::automation;
+
+// The number an invalid server response raises, as its Error event shows it.
+inline const std::string kInvalid = std::to_string(tarnix::PelmoraError_InvalidResponse);
 
 // One registry for the whole test program: the library is loaded once.
 automation::ComponentRegistry& TestRegistry();

@@ -14,13 +14,12 @@
 
 namespace {
 
+using testsupport::kInvalid;
 using testsupport::PelmoraUnderTest;
 using testsupport::ScriptedSmtpServer;
 using testsupport::SmtpScript;
 using Events = std::vector<std::string>;
 namespace id = tarnix::dispid;
-
-const std::string kInvalid = std::to_string(static_cast<std::int32_t>(0x80040006));
 
 std::string WriteFile(const std::filesystem::path& path, std::size_t size, unsigned seed) {
   std::mt19937 random(seed);
@@ -188,7 +187,7 @@ TEST(PelmoraSendMailTest, ATextBodyGoesInTheCharsetItsHeaderNames) {
     const std::string mail = server.Messages().at(0);
     EXPECT_EQ(testsupport::HeaderValue(mail, "Content-Type"),
               "text/plain; charset=\"" + c.charset + "\"");
-    const std::string sentBody = mail.substr(mail.find("\r\n\r\n") + 4);
+    const std::string sentBody = testsupport::MailBody(mail);
     EXPECT_EQ(testsupport::DecodeQuotedPrintable(sentBody), c.decoded + "\r\n");
   }
 }
@@ -205,7 +204,7 @@ TEST(PelmoraSendMailTest, BodyLinesThatBeginWithADotCannotEndTheMail) {
     EXPECT_EQ(p.Events().back(), "MailSendComplete");
     ASSERT_EQ(server.Messages().size(), 1u);
     const std::string mail = testsupport::Unstuff(server.Messages()[0]);
-    const std::string sentBody = mail.substr(mail.find("\r\n\r\n") + 4);
+    const std::string sentBody = testsupport::MailBody(mail);
     EXPECT_EQ(testsupport::DecodeQuotedPrintable(sentBody), body + "\r\n") << type;
     // Nothing of the mail was taken for a command.
     EXPECT_EQ(server.Commands().back(), "data");
@@ -227,7 +226,7 @@ TEST(PelmoraSendMailTest, ALongBodyGoesInPiecesAndArrivesIntact) {
     p.Call(id::kSendMail);
     EXPECT_EQ(p.Events().back(), "MailSendComplete");
     const std::string mail = testsupport::Unstuff(server.Messages().at(0));
-    std::string sentBody = mail.substr(mail.find("\r\n\r\n") + 4);
+    std::string sentBody = testsupport::MailBody(mail);
     if (std::string(type) == "text/plain") {
       for (const std::string& line : testsupport::Lines(sentBody)) EXPECT_LE(line.size(), 76u);
       sentBody = testsupport::DecodeQuotedPrintable(sentBody);
