@@ -88,6 +88,24 @@ void Finish(PendingEntry& pending, JournalContents& contents) {
 
 std::string ErrorText(const std::error_code& error) { return error.message(); }
 
+// The whole file; no file is an empty journal. False (errno set) when it
+// exists but cannot be read.
+bool ReadWhole(const fs::path& path, std::string& text) {
+  text.clear();
+  std::ifstream in(path, std::ios::binary);
+  if (!in) {
+    const int openError = errno;
+    std::error_code ec;
+    const bool missing = !fs::exists(path, ec);
+    errno = openError;
+    return missing;
+  }
+  std::ostringstream whole;
+  whole << in.rdbuf();
+  text = whole.str();
+  return true;
+}
+
 }  // namespace
 
 std::string FormatJournal(const std::vector<JournalEntry>& entries) {
@@ -168,16 +186,12 @@ JournalFile::JournalFile(fs::path path, std::string owner)
 
 JournalContents JournalFile::Read() const {
   JournalContents mine;
-  std::ifstream in(path_, std::ios::binary);
-  if (!in) {
-    std::error_code ec;
-    if (fs::exists(path_, ec))
-      mine.problems.push_back(path_.string() + " cannot be read: " + std::strerror(errno));
+  std::string text;
+  if (!ReadWhole(path_, text)) {
+    mine.problems.push_back(path_.string() + " cannot be read: " + std::strerror(errno));
     return mine;
   }
-  std::ostringstream text;
-  text << in.rdbuf();
-  JournalContents all = ParseJournal(text.str());
+  JournalContents all = ParseJournal(text);
   for (std::string& problem : all.problems)
     mine.problems.push_back(path_.string() + ", " + problem);
   for (JournalEntry& entry : all.entries)
@@ -195,15 +209,10 @@ std::string JournalFile::Update(Change change) {
   if (!lock.IsOpen() || ::flock(lock.Get(), LOCK_EX) != 0)
     return "cannot lock " + folder.string() + ": " + std::strerror(errno);
 
-  std::vector<JournalEntry> entries;
-  if (std::ifstream in{path_, std::ios::binary}) {
-    std::ostringstream text;
-    text << in.rdbuf();
-    // What cannot be read was said at start-up; it is not carried on.
-    entries = ParseJournal(text.str()).entries;
-  } else if (fs::exists(path_, ec)) {
-    return path_.string() + " cannot be read: " + std::strerror(errno);
-  }
+  std::string text;
+  if (!ReadWhole(path_, text)) return path_.string() + " cannot be read: " + std::strerror(errno);
+  // What cannot be read was said at start-up; it is not carried on.
+  std::vector<JournalEntry> entries = ParseJournal(text).entries;
   change(entries);
   const std::error_code written =
       platform::system::WriteFileAtomically(path_, FormatJournal(entries), 0600);

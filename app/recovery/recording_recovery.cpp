@@ -45,7 +45,6 @@ bool RecordingRecovery::Begin() {
   }
   if (pending_.empty()) return false;
   running_ = true;
-  engine_.RepairStarted();
   StartNext();
   return true;
 }
