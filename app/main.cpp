@@ -12,7 +12,7 @@
 
 #include "app/cli/command_line.h"
 #include "app/engine/data_folder.h"
-#include "app/engine/stream_journal.h"
+#include "app/engine/event_lines.h"
 #include "app/engine/switches.h"
 #include "app/notify/remote_password_command.h"
 #include "app/recovery/journal_file.h"
@@ -130,7 +130,7 @@ int main(int argc, char** argv) {
   platform::settings::IniSettingsStore store;
   platform::system::HostSystem system;
   SystemClock clock;
-  StreamJournal journal(std::cerr, clock);
+  EventLines eventLines(std::cerr, clock);
   auto* kelvra = new platform::capture::CaptureWidget;
   // The drivers keep their dialog settings beside the program's own.
   kelvra->SetSettingsFile(
@@ -149,11 +149,11 @@ int main(int argc, char** argv) {
   // The data folder is the current folder (PrepareDataFolder).
   Form1 form(*kelvra, kelvra, store, system, switches, options, {}, clock);
   SignalCloser closer(form);
-  form.WatchEngine().SetJournal(&journal);
+  form.WatchEngine().AddListener(&eventLines);
   form.WatchEngine().SetRecordingJournal(&recordingJournal);
   // Before the form loads, so that /START waits for the repairs.
   ActivityLog recoveryLog;
-  recovery::RecordingRecovery recovery(recordingJournal, recoveryLog, journal, form.WatchEngine());
+  recovery::RecordingRecovery recovery(recordingJournal, recoveryLog, form.WatchEngine());
   recovery.Begin();
   form.Load();
   if (closer.Requested()) {

@@ -1,13 +1,6 @@
 #include "app/engine/engine.h"
-#include "app/engine/menu_names.h"
 
 namespace orvantix {
-
-std::optional<std::string> Engine::CameraCaption() const {
-  const int entry = kelvra_.DriverIndex() + menu::kFirstDeviceEntry;
-  if (!view_.HasMenuArrayEntry(menu::kDevice, entry)) return std::nullopt;
-  return view_.MenuArray(menu::kDevice, entry).Caption();
-}
 
 void Engine::AddLogEntry(const std::string& first, const std::string& second,
                          const std::string& filePath) {

@@ -61,20 +61,18 @@ void Engine::StatusCallback(int code, const std::string& text) {
   switch (code) {
     case capture::kStatusDeviceLost:
       Trace("Status_Callback", panel_text::kCameraLost + status);
-      Note("camera lost: " + status);
+      Tell({WatchEventKind::kCameraLost, "", status});
       // The capture has ended: the recording ends now, logged with its start
       // time from panel 5, before panel 5 tells of the loss.
-      if (state_.Recording && !endingRecording_ && !view_.Timer2().Enabled() &&
-          !kelvra_.IsCapturing()) {
+      if (state_.Recording && !endingRecording_ && !startPending_ && !kelvra_.IsCapturing()) {
         SuspendRecording();
       }
-      if (!state_.Recording) view_.SetPanelText(kPanelMessage, panel_text::kCameraLost + status);
+      if (!state_.Recording) Show(kPanelMessage, panel_text::kCameraLost + status);
       break;
     case capture::kStatusDeviceRestored:
       Trace("Status_Callback", status);
-      Note("camera back");
-      if (view_.PanelText(kPanelMessage).starts_with(panel_text::kCameraLost))
-        view_.SetPanelText(kPanelMessage, "");
+      Tell({WatchEventKind::kCameraBack});
+      if (panels_[kPanelMessage - 1].starts_with(panel_text::kCameraLost)) Show(kPanelMessage, "");
       break;
     case capture::kStatusReconnectFailed:
     case capture::kStatusSettingsNotSaved:
@@ -140,7 +138,7 @@ void Engine::ApplyMeasure(std::int32_t size) {
 
   Trace("Frame_Handler", "Step 4");
   const float deviation = DeviationPercent(size, state_.BaseSize);
-  view_.SetPanelText(kPanelDeviation, DeviationText(deviation, state_.Threshold));
+  Show(kPanelDeviation, DeviationText(deviation, state_.Threshold));
 
   state_.LastDeviation = deviation;
   state_.LastSize = size;
@@ -161,20 +159,19 @@ void Engine::ApplyMeasure(std::int32_t size) {
       Trace("Frame_Handler", "Initiate Start");
       state_.RecordStartText = NowText();
       // A failure stays in view until a recording succeeds.
-      if (state_.RecordingFailure.empty())
-        view_.SetPanelText(kPanelMessage, state_.RecordStartText);
+      if (state_.RecordingFailure.empty()) Show(kPanelMessage, state_.RecordStartText);
       view_.Menu(menu::kSuspend).SetEnabled(true);
       state_.Recording = true;
       state_.CaptureStarted = false;
       captureError_.clear();
       state_.RecordStartTime = clock_.SteadyNow();
       state_.ForceRecord = false;
-      view_.SetPanelText(kPanelState, state_word::kRecording);
+      Show(kPanelState, state_word::kRecording);
       Trace("Frame_Handler", "Set outfile");
       state_.OutFile = FreeCaptureFile(state_.RecordStartText);
       kelvra_.SetCaptureFile(state_.OutFile);
       view_.Timer2().SetInterval(1);
-      view_.Timer2().SetEnabled(true);
+      SetStartPending(true);
       state_.StopPending = false;
     }
     if (state_.TimeType == 1) state_.StopPending = false;
@@ -188,7 +185,7 @@ void Engine::ApplyMeasure(std::int32_t size) {
 
   if (deviation < state_.Threshold && state_.AwaitCalm) {
     state_.AwaitCalm = false;
-    view_.SetPanelText(kPanelState, state_word::kStandby);
+    Show(kPanelState, state_word::kStandby);
   }
 }
 

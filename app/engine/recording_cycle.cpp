@@ -60,23 +60,23 @@ void Engine::StartStop() {
     view_.Menu(menu::kStart).SetCaption("&Start");
     view_.Menu(menu::kTimer).SetVisible(true);
     Trace("Stop", "Step 3");
-    view_.SetPanelText(kPanelDeviation, "");
-    view_.SetPanelText(kPanelState, state_word::kOff);
-    view_.SetPanelText(kPanelRefresh, "");
+    Show(kPanelDeviation, "");
+    Show(kPanelState, state_word::kOff);
+    Show(kPanelRefresh, "");
     view_.HideStatistics();
-    Note("watch off");
+    Tell({WatchEventKind::kWatchOff});
     return;
   }
 
   Trace("Start", "Step 1");
   if (state_.Repairing) {
     // A recording left by an abnormal end is still being made whole.
-    view_.SetPanelText(kPanelMessage, panel_text::kRepairingRecording);
+    Show(kPanelMessage, panel_text::kRepairingRecording);
     Note("a recording is being repaired; the watch stays off until it is done");
     return;
   }
   if (system_.FreeSpaceMB(state_.VidPath) < state_.LowSpace) {
-    view_.SetPanelText(kPanelMessage, panel_text::kLowDiskSpace);
+    Show(kPanelMessage, panel_text::kLowDiskSpace);
     Note(LowSpaceText() + "; the watch stays off");
     return;
   }
@@ -89,8 +89,8 @@ void Engine::StartStop() {
   view_.Menu(menu::kStart).SetCaption("&Stop");
   view_.Menu(menu::kTimer).SetVisible(false);
   Trace("Start", "Step 3");
-  view_.SetPanelText(kPanelState, state_word::kStandby);
-  view_.SetPanelText(kPanelMessage, "");
+  Show(kPanelState, state_word::kStandby);
+  Show(kPanelMessage, "");
   state_.BaseSize = 0;
   view_.Timer1().SetEnabled(true);
   state_.RefreshRemaining = 0;
@@ -99,7 +99,7 @@ void Engine::StartStop() {
   state_.LastSize = 0;
   state_.LastDeviation = 0.0f;
   if (view_.Menu(menu::kStat).Checked()) view_.ShowStatistics();
-  Note("watch on");
+  Tell({WatchEventKind::kWatchOn});
 
   if (!state_.SAVER.empty() && state_.SAVER.rfind("--- ", 0) != 0) {
     // Without a known saver folder the bare name would be looked up in the
@@ -117,16 +117,13 @@ void Engine::SuspendRecording() {
   state_.Recording = false;
   // A start still waiting for its tick would otherwise begin a capture that
   // no state knows of, even after the watch was switched off.
-  view_.Timer2().SetEnabled(false);
+  SetStartPending(false);
   state_.StopPending = false;
   state_.AwaitCalm = false;
 
   Trace("Suspend", "Step 2");
   kelvra_.StopCapture();
-  if (state_.CaptureStarted) {
-    const auto seconds = WholeSecondsSince(captureStartTime_, clock_.SteadyNow());
-    Note("recording ended: " + kelvra_.CaptureFile() + " (" + DecimalText(seconds) + " s)");
-  }
+  const auto seconds = WholeSecondsSince(captureStartTime_, clock_.SteadyNow());
   if (kelvra_.HasOverlay() && !state_.NoOverlay) {
     kelvra_.SetOverlay(false);
     kelvra_.SetPreview(true);
@@ -140,13 +137,16 @@ void Engine::SuspendRecording() {
   std::error_code ec;
   const bool emptyFile =
       std::filesystem::exists(file, ec) && std::filesystem::file_size(file, ec) == 0 && !ec;
-  if (state_.CaptureStarted && (kelvra_.FramesCaptured() == 0 || emptyFile)) {
+  const bool noFrames = state_.CaptureStarted && (kelvra_.FramesCaptured() == 0 || emptyFile);
+  if (state_.CaptureStarted)
+    Tell({WatchEventKind::kRecordingEnded, file, "", seconds, !noFrames && captureError_.empty()});
+  if (noFrames) {
     // A file without frames plays nothing: it goes, and the log says why.
     std::filesystem::remove(file, ec);
     const std::string reason =
         captureError_.empty() ? std::string(panel_text::kNoFramesWritten) : captureError_;
     AddLogEntry(state_.RecordStartText, panel_text::kRecordingFailed + reason, "");
-    Note("recording failed: " + reason + " (" + file + " removed)");
+    Tell({WatchEventKind::kRecordingFailed, file, reason});
     NoteRecordingFailure(reason);
   } else {
     AddLogEntry(state_.RecordStartText, NowText(), file);
@@ -155,13 +155,13 @@ void Engine::SuspendRecording() {
   ClearRecordingFromJournal();
   state_.CaptureStarted = false;
   captureError_.clear();
-  view_.SetPanelText(kPanelDeviation, "");
+  Show(kPanelDeviation, "");
   // The watch may have been switched off while messages ran.
-  view_.SetPanelText(kPanelState, IdleStateWord());
-  view_.SetPanelText(kPanelStopIn, "");
-  view_.SetPanelText(kPanelMessage, state_.RecordingFailure.empty()
-                                        ? std::string()
-                                        : panel_text::kRecordingFailed + state_.RecordingFailure);
+  Show(kPanelState, IdleStateWord());
+  Show(kPanelStopIn, "");
+  Show(kPanelMessage, state_.RecordingFailure.empty()
+                          ? std::string()
+                          : panel_text::kRecordingFailed + state_.RecordingFailure);
 }
 
 void Engine::NoteRecordingFailure(const std::string& reason) {
@@ -180,11 +180,10 @@ void Engine::Timer1_Timer() {
 
   // A capture that ended by itself (device lost) must not leave the state
   // at RECORDING with nothing to count down: end and log the recording.
-  if (state_.Recording && !view_.Timer2().Enabled() && !kelvra_.IsCapturing()) {
+  if (state_.Recording && !startPending_ && !kelvra_.IsCapturing()) {
     Trace("Timer_1", "Capture ended by itself");
     SuspendRecording();
-    if (state_.RecordingFailure.empty())
-      view_.SetPanelText(kPanelMessage, panel_text::kCaptureStopped);
+    if (state_.RecordingFailure.empty()) Show(kPanelMessage, panel_text::kCaptureStopped);
     if (!state_.Armed) return;
   }
 
@@ -199,7 +198,7 @@ void Engine::Timer1_Timer() {
       Trace("Timer_1", "Countdown ending period");
       remaining =
           state_.RecordSeconds - WholeSecondsSince(state_.StopRequestTime, clock_.SteadyNow());
-      view_.SetPanelText(kPanelStopIn, DecimalText(remaining) + " sec");
+      Show(kPanelStopIn, DecimalText(remaining) + " sec");
     }
     if (remaining < 1 || overLimit) {
       if (overLimit) Trace("Timer_1", "Maximum recording time reached");
@@ -210,19 +209,16 @@ void Engine::Timer1_Timer() {
       // Switched off while the recording ended: no mail, as for any stop.
       if (!state_.Armed) return;
       if (state_.TimeType == 2) {
-        view_.SetPanelText(kPanelState, state_word::kRecorded);
+        Show(kPanelState, state_word::kRecorded);
         state_.AwaitCalm = true;
       }
       if (MailWanted(state_, switches_, mailer_)) {
-        state_.Mailing = true;
-        view_.SetPanelText(kPanelState, state_word::kMailing);
-        view_.Timer1().SetEnabled(false);
-        mailer_->SendMail(startTime);
+        MailRecording(startTime);
         return;
       }
     }
   } else {
-    view_.SetPanelText(kPanelStopIn, "");
+    Show(kPanelStopIn, "");
   }
 
   const bool capturing = kelvra_.IsCapturing();
@@ -231,25 +227,25 @@ void Engine::Timer1_Timer() {
     Trace("Timer_1", "Check new base");
     const std::int64_t remaining =
         state_.RefreshSeconds - WholeSecondsSince(state_.BaseTime, clock_.SteadyNow());
-    view_.SetPanelText(kPanelRefresh, DecimalText(remaining) + " sec");
+    Show(kPanelRefresh, DecimalText(remaining) + " sec");
     if (remaining < 1) state_.BaseSize = 0;
     state_.RefreshRemaining = ClampToInt16(remaining);
   } else {
     const bool waiting = state_.BaseSize > 0 && state_.RefreshSeconds > 0 &&
                          ((capturing && state_.SuspendRefresh) || state_.AwaitCalm);
-    view_.SetPanelText(kPanelRefresh, waiting ? panel_text::kWait : "");
+    Show(kPanelRefresh, waiting ? panel_text::kWait : "");
   }
 
   Trace("Timer_1", "Check low space");
   if (system_.FreeSpaceMB(state_.VidPath) < state_.LowSpace) {
     Note(LowSpaceText() + "; the watch is switched off");
     StartStop();
-    view_.SetPanelText(kPanelMessage, panel_text::kLowDiskSpace);
+    Show(kPanelMessage, panel_text::kLowDiskSpace);
   }
 }
 
 void Engine::Timer2_Timer() {
-  view_.Timer2().SetEnabled(false);
+  SetStartPending(false);
   Trace("Timer_2", "Step 1");
 
   if (MailWanted(state_, switches_, mailer_)) {
@@ -278,13 +274,13 @@ void Engine::Timer2_Timer() {
   try {
     kelvra_.StartCapture();
     captureStartTime_ = clock_.SteadyNow();
-    Note("recording started: " + kelvra_.CaptureFile());
+    Tell({WatchEventKind::kRecordingStarted, kelvra_.CaptureFile()});
   } catch (const platform::capture::CaptureError& error) {
     // No state may say RECORDING without a capture: back to standby, with
     // the reason where the start time would have been.
     const std::string message = panel_text::kRecordingFailed + std::string(error.what());
     Trace("Timer_2", message);
-    Note("recording failed: " + std::string(error.what()));
+    Tell({WatchEventKind::kRecordingFailed, "", error.what()});
     ClearRecordingFromJournal();
     if (overlay) {
       kelvra_.SetOverlay(false);
@@ -294,21 +290,34 @@ void Engine::Timer2_Timer() {
     state_.Recording = false;
     state_.StopPending = false;
     NoteRecordingFailure(error.what());
-    view_.SetPanelText(kPanelDeviation, "");
-    view_.SetPanelText(kPanelState, IdleStateWord());
-    view_.SetPanelText(kPanelStopIn, "");
-    view_.SetPanelText(kPanelMessage, message);
+    Show(kPanelDeviation, "");
+    Show(kPanelState, IdleStateWord());
+    Show(kPanelStopIn, "");
+    Show(kPanelMessage, message);
     return;
   }
   state_.CaptureStarted = true;
   if (!state_.RecordingFailure.empty()) {
     state_.RecordingFailure.clear();
-    view_.SetPanelText(kPanelMessage, state_.RecordStartText);
+    Show(kPanelMessage, state_.RecordStartText);
   }
 }
 
+void Engine::MailRecording(const std::string& startTime) {
+  if (!mailer_) return;
+  state_.Mailing = true;
+  Show(kPanelDeviation, panel_text::kNotApplicable);
+  Show(kPanelState, state_word::kMailing);
+  Show(kPanelRefresh, panel_text::kNotApplicable);
+  view_.Timer1().SetEnabled(false);
+  mailer_->SendMail(startTime);
+}
+
 void Engine::MailFinished(bool sent, const std::string& errorDescription) {
-  Note(sent ? "mail sent to " + state_.EMail : "mail failed: " + errorDescription);
+  if (sent)
+    Tell({WatchEventKind::kMailSent, "", state_.EMail});
+  else
+    Tell({WatchEventKind::kMailFailed, "", errorDescription});
   AddLogEntry(NowText(),
               sent ? "Mail sent to " + state_.EMail : "Error sending mail: " + errorDescription,
               "");
@@ -316,13 +325,13 @@ void Engine::MailFinished(bool sent, const std::string& errorDescription) {
   // off meanwhile, RECORDING when it was switched on again and a new
   // recording has begun, RECORDED only while the fixed rule waits for calm.
   if (!state_.Armed)
-    view_.SetPanelText(kPanelState, state_word::kOff);
+    Show(kPanelState, state_word::kOff);
   else if (state_.Recording)
-    view_.SetPanelText(kPanelState, state_word::kRecording);
+    Show(kPanelState, state_word::kRecording);
   else if (sent && state_.TimeType == 2 && state_.AwaitCalm)
-    view_.SetPanelText(kPanelState, state_word::kRecorded);
+    Show(kPanelState, state_word::kRecorded);
   else
-    view_.SetPanelText(kPanelState, state_word::kStandby);
+    Show(kPanelState, state_word::kStandby);
   state_.Mailing = false;
   if (state_.Armed) view_.Timer1().SetEnabled(true);
 }

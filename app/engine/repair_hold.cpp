@@ -9,19 +9,19 @@ namespace orvantix {
 void Engine::RepairStarted() {
   state_.Repairing = true;
   // A message of start-up ("Remote control unavailable") comes back after.
-  const std::string shown = view_.PanelText(kPanelMessage);
+  const std::string shown = panels_[kPanelMessage - 1];
   if (shown != panel_text::kRepairingRecording) panelBeforeRepair_ = shown;
-  view_.SetPanelText(kPanelMessage, panel_text::kRepairingRecording);
+  Show(kPanelMessage, panel_text::kRepairingRecording);
+  Tell({WatchEventKind::kRepairStarted});
 }
 
 void Engine::RepairsDone() {
   if (!state_.Repairing) return;
   state_.Repairing = false;
-  if (view_.PanelText(kPanelMessage) == panel_text::kRepairingRecording)
-    view_.SetPanelText(kPanelMessage, std::exchange(panelBeforeRepair_, {}));
-  if (std::exchange(startAfterRepair_, false) && !state_.Armed &&
-      view_.Menu(menu::kStartStop).Enabled())
-    StartStop();
+  if (panels_[kPanelMessage - 1] == panel_text::kRepairingRecording)
+    Show(kPanelMessage, std::exchange(panelBeforeRepair_, {}));
+  if (std::exchange(startAfterRepair_, false) && !state_.Armed && cameraReady_) StartStop();
+  Tell({WatchEventKind::kRepairDone});
 }
 
 void Engine::NoteRecordingInJournal() {

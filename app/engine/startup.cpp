@@ -45,7 +45,8 @@ std::string WithTrailingSlash(std::string folder) {
 }  // namespace
 
 void Engine::Form_Load() {
-  view_.SetCaption(std::string(kTitle) + " V" + version::kShortText);
+  const std::string caption = std::string(kTitle) + " V" + version::kShortText;
+  view_.SetCaption(caption);
 
   state_.DebugMode = false;
   if (switches_.Debug) {
@@ -54,8 +55,8 @@ void Engine::Form_Load() {
     if (!tracer_.Open(options_.traceFilePath))
       std::cerr << "orvantix: cannot open the trace file " << options_.traceFilePath << ": "
                 << tracer_.OpenError() << "; running untraced\n";
-    Trace("Init", view_.Caption());
-    view_.SetCaption(view_.Caption() + "  D E B U G");
+    Trace("Init", caption);
+    view_.SetCaption(caption + "  D E B U G");
   }
 
   state_.DeviceCount = 0;
@@ -68,6 +69,7 @@ void Engine::Form_Load() {
       view_.LoadMenuArrayEntry(menu::kDevice, index + menu::kFirstDeviceEntry);
       MenuItem& entry = view_.MenuArray(menu::kDevice, index + menu::kFirstDeviceEntry);
       entry.SetCaption(name);
+      cameras_[index] = name;
       entry.SetEnabled(true);
       entry.SetChecked(false);
       entry.SetVisible(true);
@@ -78,8 +80,9 @@ void Engine::Form_Load() {
   if (state_.DeviceCount > 0) {
     SelectDevice(StoredIndex(settings_, keys::kCamera, menu::kFirstDeviceEntry));
   } else {
-    for (const char* name : {menu::kFormat, menu::kSource, menu::kCompress, menu::kStartStop})
+    for (const char* name : {menu::kFormat, menu::kSource, menu::kCompress})
       view_.Menu(name).SetEnabled(false);
+    SetCameraReady(false);
   }
 
   kelvra_.SetCaptureAudio(ParseBool(settings_.Get(keys::kAudio, "False"), false));
@@ -88,7 +91,7 @@ void Engine::Form_Load() {
   view_.Menu(menu::kAudio).SetVisible(kelvra_.HasAudio());
   view_.Menu(menu::kAudioFormat).SetVisible(kelvra_.HasAudio());
 
-  view_.SetPanelText(kPanelState, state_word::kOff);
+  Show(kPanelState, state_word::kOff);
 
   constexpr int kFixedOptions[] = {0, 0, 0, 1, 1, 0, 0, 0, 100};
   for (int i = 0; i < 9; ++i) kelvra_.SetOption(i + 1, kFixedOptions[i]);
@@ -96,7 +99,7 @@ void Engine::Form_Load() {
   kelvra_.SetFrameRate(StoredInt(settings_, keys::kCaptureFPS, 5, 1, 1000));
 
   state_.NoOverlay = switches_.NoOverlay;
-  if (state_.NoOverlay) view_.SetPanelText(kPanelMessage, panel_text::kOverlayDisabled);
+  if (state_.NoOverlay) Show(kPanelMessage, panel_text::kOverlayDisabled);
 
   SelectSensitivity(StoredIndex(settings_, keys::kSensitivity, 3));
   SelectRecordingTime(StoredIndex(settings_, keys::kRecStop, 3));
@@ -120,7 +123,7 @@ void Engine::Form_Load() {
     if (!state_.RemotePW.empty() && !switches_.NoRemote) {
       Trace("Init", "Telnet Bind/Listen");
       if (remote_ && !remote_->StartListening())
-        view_.SetPanelText(kPanelMessage, panel_text::kRemoteUnavailable);
+        Show(kPanelMessage, panel_text::kRemoteUnavailable);
     }
   }
 
@@ -151,7 +154,7 @@ void Engine::Form_Load() {
 
   // Start-up may have written panel 5 over the repair's note.
   if (state_.Repairing) RepairStarted();
-  if (switches_.Start && view_.Menu(menu::kStartStop).Enabled()) {
+  if (switches_.Start && cameraReady_) {
     if (state_.Repairing)
       startAfterRepair_ = true;
     else

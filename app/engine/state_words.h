@@ -1,5 +1,6 @@
 // The status bar's panels and the words the watch shows in panel 2. The
-// remote console and the statistics window read the same words.
+// remote console and the statistics window read the same words through
+// Engine::Status().
 #pragma once
 
 namespace orvantix {
@@ -30,6 +31,7 @@ inline constexpr const char* kRemoteUnavailable = "Remote control unavailable";
 inline constexpr const char* kNoFramesWritten = "no frame was written";
 inline constexpr const char* kCameraLost = "Camera lost: ";
 inline constexpr const char* kRepairingRecording = "Repairing recording …";
+inline constexpr const char* kNotApplicable = "n/a";  // panels 1 and 3 while a mail goes out
 }  // namespace panel_text
 
 }  // namespace orvantix

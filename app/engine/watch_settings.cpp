@@ -29,8 +29,9 @@ void CheckOnly(FormView& view, const char* name, int index) {
 }  // namespace
 
 void Engine::SelectDevice(std::int16_t entry) {
-  for (const char* name : {menu::kFormat, menu::kSource, menu::kCompress, menu::kStartStop})
+  for (const char* name : {menu::kFormat, menu::kSource, menu::kCompress})
     view_.Menu(name).SetEnabled(false);
+  SetCameraReady(false);
   const int driver = entry - menu::kFirstDeviceEntry;
   Trace("Device_Click", "Select device " + DecimalText(driver));
   try {
@@ -51,7 +52,7 @@ void Engine::SelectDevice(std::int16_t entry) {
   view_.Menu(menu::kFormat).SetEnabled(kelvra_.HasFormatDialog());
   view_.Menu(menu::kSource).SetEnabled(kelvra_.HasSourceDialog());
   view_.Menu(menu::kCompress).SetEnabled(true);
-  view_.Menu(menu::kStartStop).SetEnabled(true);
+  SetCameraReady(true);
 }
 
 void Engine::ChooseRadioEntry(const RadioGroup& group, std::int16_t index,

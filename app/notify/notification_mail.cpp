@@ -3,8 +3,6 @@
 #include <algorithm>
 #include <cctype>
 
-#include "app/engine/menu_names.h"
-#include "app/engine/state_words.h"
 #include "platform/automation/automation_error.h"
 #include "platform/automation/event_sinks.h"
 #include "tarnix/pelmora_ids.h"
@@ -17,7 +15,6 @@ namespace {
 
 constexpr const char* kContext = "SendMail";
 constexpr const char* kVersion = "1.0";
-constexpr const char* kNotApplicable = "n/a";
 
 bool AllDigits(std::string_view text) {
   return !text.empty() && std::all_of(text.begin(), text.end(),
@@ -50,12 +47,8 @@ MailServerAddress SplitMailServer(std::string_view server) {
   return {std::string(server.substr(0, colon)), std::stoi(std::string(port))};
 }
 
-NotificationMailer::NotificationMailer(Engine& engine, FormView& view,
-                                       const platform::capture::CaptureControl& kelvra,
-                                       automation::ControlCollection& controls)
+NotificationMailer::NotificationMailer(Engine& engine, automation::ControlCollection& controls)
     : engine_(engine),
-      view_(view),
-      kelvra_(kelvra),
       controls_(controls),
       export_([&engine](const std::string& context, const std::string& step) {
         engine.Trace(context, step);
@@ -69,10 +62,7 @@ NotificationMailer::~NotificationMailer() {
 void NotificationMailer::SendMail(const std::string& startTime) {
   const EngineState& state = engine_.State();
   engine_.Trace(kContext, "Step 1");
-  // The engine has set Mailing before the call.
-  view_.SetPanelText(kPanelDeviation, kNotApplicable);
-  view_.SetPanelText(kPanelState, state_word::kMailing);
-  view_.SetPanelText(kPanelRefresh, kNotApplicable);
+  // The engine has set Mailing, and shown it, before the call.
 
   // The previous control is no longer running any of its methods now.
   ReleaseControl();
@@ -155,10 +145,7 @@ void NotificationMailer::SMTP_Error(std::int32_t /*number*/, const std::string& 
 }
 
 std::string NotificationMailer::MessageBody(const std::string& startTime) const {
-  std::string camera;
-  const int entry = kelvra_.DriverIndex() + menu::kFirstDeviceEntry;
-  if (view_.HasMenuArrayEntry(menu::kDevice, entry))
-    camera = view_.MenuArray(menu::kDevice, entry).Caption();
+  const std::string camera = engine_.Status().camera;
   return "The following camera captured a video stream:<BR><BR><B>" + camera + "</B><BR>From <U>" +
          startTime + "</U> to <U>" + engine_.NowText() +
          "</U><BR><BR>Please have a look at the attached picture.<BR><BR><BR>Greetings<BR>" +

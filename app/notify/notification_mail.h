@@ -29,9 +29,7 @@ class NotificationMailer final : public NotificationMail {
  public:
   static constexpr const char* kControlName = "SMTP";
 
-  NotificationMailer(Engine& engine, FormView& view,
-                     const platform::capture::CaptureControl& kelvra,
-                     platform::automation::ControlCollection& controls);
+  NotificationMailer(Engine& engine, platform::automation::ControlCollection& controls);
   ~NotificationMailer() override;
   NotificationMailer(const NotificationMailer&) = delete;
   NotificationMailer& operator=(const NotificationMailer&) = delete;
@@ -57,8 +55,6 @@ class NotificationMailer final : public NotificationMail {
   void Finish(bool sent, const std::string& description);
 
   Engine& engine_;
-  FormView& view_;
-  const platform::capture::CaptureControl& kelvra_;
   platform::automation::ControlCollection& controls_;
   SnapshotExport export_;
   platform::automation::Ref<platform::automation::IDispatch> smtp_;

@@ -2,7 +2,6 @@
 
 #include <ostream>
 
-#include "app/engine/menu_names.h"
 #include "app/engine/state_words.h"
 #include "app/version.h"
 
@@ -54,37 +53,35 @@ std::string Framed(const std::string& message) { return kCrLf + message + kCrLf;
 
 }  // namespace
 
-TelnetConsole::TelnetConsole(Engine& engine, FormView& view,
-                             const platform::capture::CaptureControl& kelvra,
+TelnetConsole::TelnetConsole(Engine& engine, const platform::capture::CaptureControl& kelvra,
                              platform::net::Winsock& winsock, TimerControl& brakeTimer,
                              const Clock& clock, std::ostream& errors)
     : engine_(engine),
-      view_(view),
       kelvra_(kelvra),
       winsock_(winsock),
       brakeTimer_(brakeTimer),
       errors_(errors),
       lockout_(clock) {
-  brakeTimer_.SetEnabled(false);
+  SetBraking(false);
   brakeTimer_.SetInterval(kBrakeMilliseconds);
   winsock_.SetEventSink(this);
 }
 
 TelnetConsole::~TelnetConsole() {
   winsock_.SetEventSink(nullptr);
-  brakeTimer_.SetEnabled(false);
+  SetBraking(false);
 }
 
 void TelnetConsole::SetLocalPort(std::int32_t port) { winsock_.SetLocalPort(port); }
 
 bool TelnetConsole::StartListening() {
   if (winsock_.State() != platform::net::kStateClosed) return true;
-  brakeTimer_.SetEnabled(false);
+  SetBraking(false);
   return Listen();
 }
 
 void TelnetConsole::StopListening() {
-  brakeTimer_.SetEnabled(false);
+  SetBraking(false);
   if (winsock_.State() != platform::net::kStateClosed) winsock_.Close();
 }
 
@@ -157,7 +154,7 @@ void TelnetConsole::ProcessTelnetInput(std::string& input) {
   if (input == "1") {
     if (state.Armed) {
       message = "The program is already STANDBY.";
-    } else if (!view_.Menu(menu::kStartStop).Enabled()) {
+    } else if (!engine_.Status().cameraReady) {
       // The menu cannot arm a watch without a camera; neither can we.
       message = "The program cannot be started: no camera.";
     } else {
@@ -165,7 +162,7 @@ void TelnetConsole::ProcessTelnetInput(std::string& input) {
       if (engine_.State().Armed) {
         message = "The program is now STANDBY.";
       } else {
-        const std::string why = Trim(view_.PanelText(kPanelMessage));
+        const std::string why = Trim(engine_.Status().message);
         message =
             why.empty() ? "The program is still OFF." : "The program is still OFF: " + why + ".";
       }
@@ -198,11 +195,12 @@ void TelnetConsole::ProcessTelnetInput(std::string& input) {
     }
   } else if (input == "5") {
     Send(std::string("PROGRAM STATUS") + kCrLf);
-    Send("Image data  : " + view_.PanelText(kPanelDeviation) + kCrLf);
-    Send("Pgm Status  : " + view_.PanelText(kPanelState) + kCrLf);
-    Send("Base Refresh: " + view_.PanelText(kPanelRefresh) + kCrLf);
-    Send("Time to go  : " + view_.PanelText(kPanelStopIn) + kCrLf);
-    Send("Timestamp   : " + view_.PanelText(kPanelMessage) + kCrLf);
+    const WatchStatus status = engine_.Status();
+    Send("Image data  : " + status.deviationText + kCrLf);
+    Send("Pgm Status  : " + status.stateWord + kCrLf);
+    Send("Base Refresh: " + status.refreshText + kCrLf);
+    Send("Time to go  : " + status.stopInText + kCrLf);
+    Send("Timestamp   : " + status.message + kCrLf);
   } else if (input == "9") {
     Send(Framed("Bye..."));
     EndSession();
@@ -221,7 +219,7 @@ void TelnetConsole::RefusePassword() {
   }
   Send(Framed("Password is not correct."));
   brakeTimer_.SetInterval(kBrakeMilliseconds);
-  brakeTimer_.SetEnabled(true);
+  SetBraking(true);
   EndSession();
 }
 
@@ -252,13 +250,18 @@ void TelnetConsole::PeerClosed() {
   Relisten();
 }
 
+void TelnetConsole::SetBraking(bool on) {
+  braking_ = on;
+  brakeTimer_.SetEnabled(on);
+}
+
 void TelnetConsole::BrakeTimer_Timer() {
-  brakeTimer_.SetEnabled(false);
+  SetBraking(false);
   if (winsock_.State() == platform::net::kStateClosed) Listen();
 }
 
 void TelnetConsole::Relisten() {
-  if (brakeTimer_.Enabled()) return;  // the brake's tick listens
+  if (braking_) return;  // the brake's tick listens
   Listen();
 }
 
@@ -271,7 +274,7 @@ bool TelnetConsole::Listen() {
           error.what());
     errors_ << "orvantix: remote control unavailable: port " << winsock_.LocalPort() << ": "
             << error.what() << '\n';
-    view_.SetPanelText(kPanelMessage, panel_text::kRemoteUnavailable);
+    engine_.RemoteConsoleUnavailable();
     return false;
   }
 }
@@ -287,7 +290,7 @@ void TelnetConsole::Send(const std::string& text) {
 
 std::string TelnetConsole::MenuText() const {
   std::string text = "\x1b[2J" + kRule + kCrLf + kMenuTitle +
-                     StatusField(Trim(view_.PanelText(kPanelState))) + kCrLf + kRule + kCrLf;
+                     StatusField(Trim(engine_.Status().stateWord)) + kCrLf + kRule + kCrLf;
   for (const char* item : kMenuItems) text += std::string(item) + kCrLf;
   return text + kCrLf;
 }

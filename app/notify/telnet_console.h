@@ -25,7 +25,7 @@ class TelnetConsole final : public RemoteConsole, public platform::net::WinsockE
 
   // `brakeTimer` calls BrakeTimer_Timer when it fires; `errors` gets the
   // lines an administrator must see without a trace (a shut-out address).
-  TelnetConsole(Engine& engine, FormView& view, const platform::capture::CaptureControl& kelvra,
+  TelnetConsole(Engine& engine, const platform::capture::CaptureControl& kelvra,
                 platform::net::Winsock& winsock, TimerControl& brakeTimer, const Clock& clock,
                 std::ostream& errors);
   ~TelnetConsole() override;
@@ -55,6 +55,8 @@ class TelnetConsole final : public RemoteConsole, public platform::net::WinsockE
   void RefusePassword();
   void EndSession();
   void Relisten();
+  // The pause after a wrong password: the brake timer runs, nobody listens.
+  void SetBraking(bool on);
   // One journal line when a session that was opened ends.
   void ReportSessionEnd();
   bool Listen();
@@ -63,13 +65,13 @@ class TelnetConsole final : public RemoteConsole, public platform::net::WinsockE
   void Trace(const std::string& step) { engine_.Trace("Telnet", step); }
 
   Engine& engine_;
-  FormView& view_;
   const platform::capture::CaptureControl& kelvra_;
   platform::net::Winsock& winsock_;
   TimerControl& brakeTimer_;
   std::ostream& errors_;
   LoginLockout lockout_;
   std::int16_t telnetState_ = 0;
+  bool braking_ = false;
   std::string telnetBuffer_;
   std::string sessionPeer_;  // the address of the session in progress
 };

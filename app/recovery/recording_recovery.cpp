@@ -19,9 +19,9 @@ std::string Seconds(std::chrono::nanoseconds duration) {
 
 }  // namespace
 
-RecordingRecovery::RecordingRecovery(JournalFile& journal, ActivityLogSink& log, WatchJournal& out,
-                                     Engine& engine, Repair repair)
-    : journal_(journal), log_(log), out_(out), engine_(engine), repair_(std::move(repair)) {}
+RecordingRecovery::RecordingRecovery(JournalFile& journal, ActivityLogSink& log, Engine& engine,
+                                     Repair repair)
+    : journal_(journal), log_(log), engine_(engine), repair_(std::move(repair)) {}
 
 RecordingRecovery::~RecordingRecovery() {
   cancel_ = true;
@@ -31,17 +31,18 @@ RecordingRecovery::~RecordingRecovery() {
 
 bool RecordingRecovery::Begin() {
   const JournalContents contents = journal_.Read();
-  for (const std::string& problem : contents.problems) out_.Note("recording journal " + problem);
+  for (const std::string& problem : contents.problems)
+    engine_.Report("recording journal " + problem);
   for (const JournalEntry& entry : contents.entries) {
     std::error_code ec;
     if (fs::exists(entry.recording.file, ec)) {
       pending_.push_back(entry);
       continue;
     }
-    out_.Note("unfinished recording " + entry.recording.file +
-              " no longer exists; its journal entry is dropped");
+    engine_.Report("unfinished recording " + entry.recording.file +
+                   " no longer exists; its journal entry is dropped");
     const std::string failure = journal_.RecordingLogged(entry.recording.file);
-    if (!failure.empty()) out_.Note("recording journal not written: " + failure);
+    if (!failure.empty()) engine_.Report("recording journal not written: " + failure);
   }
   if (pending_.empty()) return false;
   running_ = true;
@@ -52,12 +53,13 @@ bool RecordingRecovery::Begin() {
 void RecordingRecovery::StartNext() {
   if (pending_.empty()) {
     running_ = false;
-    out_.Note("repair of unfinished recordings done");
+    engine_.Report("repair of unfinished recordings done");
     engine_.RepairsDone();
     return;
   }
   const fs::path file = pending_.front().recording.file;
-  out_.Note("repairing recording " + file.string() + " (left unfinished by an unexpected stop)");
+  engine_.Report("repairing recording " + file.string() +
+                 " (left unfinished by an unexpected stop)");
   engine_.RepairStarted();
   worker_ = std::thread([this, file] {
     RepairResult result = repair_(file, cancel_);
@@ -89,7 +91,7 @@ void RecordingRecovery::Conclude(const JournalEntry& entry, const RepairResult& 
   const std::string name = fs::path(r.file).filename().string();
   auto row = [&](const std::string& first, const std::string& second, const std::string& path) {
     const std::string failure = log_.AddLogEntry(first, second, path, r.camera, r.threshold);
-    if (!failure.empty()) out_.Note("activity log row not written: " + failure);
+    if (!failure.empty()) engine_.Report("activity log row not written: " + failure);
   };
   switch (result.outcome) {
     case RepairOutcome::kRepaired: {
@@ -99,26 +101,26 @@ void RecordingRecovery::Conclude(const JournalEntry& entry, const RepairResult& 
       log_.CreateFromTemplateIfMissing();
       row(r.startText, DateTimeText(end), r.file);
       row(engine_.NowText(), kRecoveredRow + name, "");
-      out_.Note("recording repaired: " + r.file + " (" + std::to_string(result.frames) +
-                " frames, " + Seconds(result.duration) + " s)");
+      engine_.Report("recording repaired: " + r.file + " (" + std::to_string(result.frames) +
+                     " frames, " + Seconds(result.duration) + " s)");
       break;
     }
     case RepairOutcome::kNoFrames:
       log_.CreateFromTemplateIfMissing();
       row(engine_.NowText(), kNotRecoveredRow + name, "");
-      out_.Note("recording not repaired: " + r.file + ": " + result.error +
-                "; the file is left as it is");
+      engine_.Report("recording not repaired: " + r.file + ": " + result.error +
+                     "; the file is left as it is");
       break;
     case RepairOutcome::kFailed:
       // Kept in the journal: a full disk, say, may have room next time.
-      out_.Note("recording not repaired: " + r.file + ": " + result.error +
-                "; it is tried again at the next start");
+      engine_.Report("recording not repaired: " + r.file + ": " + result.error +
+                     "; it is tried again at the next start");
       return;
     case RepairOutcome::kCancelled:
       return;
   }
   const std::string failure = journal_.RecordingLogged(r.file);
-  if (!failure.empty()) out_.Note("recording journal not written: " + failure);
+  if (!failure.empty()) engine_.Report("recording journal not written: " + failure);
 }
 
 }  // namespace orvantix::recovery

@@ -23,7 +23,6 @@
 
 #include "app/engine/activity_log_sink.h"
 #include "app/engine/engine.h"
-#include "app/engine/watch_journal.h"
 #include "app/recovery/avi_repair.h"
 #include "app/recovery/journal_file.h"
 
@@ -38,7 +37,8 @@ class RecordingRecovery {
   using Repair =
       std::function<RepairResult(const std::filesystem::path&, const std::atomic<bool>& cancel)>;
 
-  RecordingRecovery(JournalFile& journal, ActivityLogSink& log, WatchJournal& out, Engine& engine,
+  // What it does reaches the operator through the engine's listeners.
+  RecordingRecovery(JournalFile& journal, ActivityLogSink& log, Engine& engine,
                     Repair repair = &RepairAvi);
   // Stops a repair under way; its file stays as it was, its entry too.
   ~RecordingRecovery();
@@ -57,7 +57,6 @@ class RecordingRecovery {
 
   JournalFile& journal_;
   ActivityLogSink& log_;
-  WatchJournal& out_;
   Engine& engine_;
   Repair repair_;
   std::deque<JournalEntry> pending_;

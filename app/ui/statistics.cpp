@@ -36,9 +36,9 @@ void Statistics::Timer1_Timer() {
   else
     view_.SetBar(0, 1, 0);
 
-  std::string status = mainWindow_.PanelText(kPanelState);
-  if (status.rfind(state_word::kRecording, 0) == 0 && !IsBlank(mainWindow_.PanelText(kPanelStopIn)))
-    status += kEnding;
+  const WatchStatus watch = engine_.Status();
+  std::string status = watch.stateWord;
+  if (status.rfind(state_word::kRecording, 0) == 0 && !IsBlank(watch.stopInText)) status += kEnding;
   view_.SetLabel(19, status);
 
   const int driver = kelvra_.DriverIndex();

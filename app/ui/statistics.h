@@ -35,9 +35,8 @@ class Statistics {
   static constexpr int kIntervalMs = 500;
   static constexpr const char* kEnding = " (Ending)";
 
-  Statistics(StatisticsView& view, const Engine& engine, const FormView& mainWindow,
-             platform::capture::CaptureControl& kelvra)
-      : view_(view), engine_(engine), mainWindow_(mainWindow), kelvra_(kelvra) {}
+  Statistics(StatisticsView& view, const Engine& engine, platform::capture::CaptureControl& kelvra)
+      : view_(view), engine_(engine), kelvra_(kelvra) {}
 
   void Form_Load();
   void Timer1_Timer();
@@ -45,7 +44,6 @@ class Statistics {
  private:
   StatisticsView& view_;
   const Engine& engine_;
-  const FormView& mainWindow_;
   platform::capture::CaptureControl& kelvra_;
 };
 

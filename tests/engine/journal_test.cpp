@@ -4,7 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "app/engine/stream_journal.h"
+#include "app/engine/event_lines.h"
+#include "tests/fakes/heard_events.h"
 #include "tests/fakes/watch_fixture.h"
 
 namespace orvantix::tests {
@@ -12,19 +13,13 @@ namespace {
 
 using std::chrono::seconds;
 
-class LinesJournal : public WatchJournal {
- public:
-  std::vector<std::string> lines;
-  void Note(const std::string& line) override { lines.push_back(line); }
-};
-
 class JournalTest : public WatchTest {
  protected:
   void SetUp() override {
     WatchTest::SetUp();
-    E().SetJournal(&journal);
+    E().AddListener(&journal);
   }
-  LinesJournal journal;
+  HeardEvents journal;
 };
 
 TEST_F(JournalTest, OneRecordingFromWatchOnToWatchOff) {
@@ -94,12 +89,12 @@ TEST_F(JournalTest, OtherSubsystemsReportThroughTheEngine) {
   EXPECT_EQ(journal.lines, std::vector<std::string>{"remote console opened: 127.0.0.1"});
 }
 
-TEST(StreamJournal, TimestampedLinesWrittenWhole) {
+TEST(EventLines, TimestampedLinesWrittenWhole) {
   FakeClock clock;
   std::ostringstream out;
-  StreamJournal journal(out, clock);
-  journal.Note("watch on");
-  journal.Note("watch off");
+  EventLines journal(out, clock);
+  journal.OnWatchEvent({WatchEventKind::kWatchOn});
+  journal.Write("watch off");
   const std::string text = out.str();
   // "YYYY-MM-DD HH:MM:SS orvantix: watch on\n" twice, in local time.
   ASSERT_EQ(text.size(), 2 * 20 + std::string("orvantix: watch on\n").size() +

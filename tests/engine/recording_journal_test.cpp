@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/fakes/heard_events.h"
 #include "tests/fakes/watch_fixture.h"
 
 namespace orvantix::tests {
@@ -95,12 +96,8 @@ TEST_F(RecordingJournalTest, ACaptureThatCannotStartLeavesNoEntry) {
 }
 
 TEST_F(RecordingJournalTest, AJournalThatCannotBeWrittenDoesNotStopTheRecording) {
-  class Lines : public WatchJournal {
-   public:
-    std::vector<std::string> lines;
-    void Note(const std::string& line) override { lines.push_back(line); }
-  } out;
-  E().SetJournal(&out);
+  HeardEvents out;
+  E().AddListener(&out);
   journal.failure = "cannot write /data/recordings.journal: Read-only file system";
   SwitchOn();
   StartRecording();

@@ -68,7 +68,7 @@ class NotificationMailTest : public ::testing::Test {
     engine.SetPumpMessages(&Pump);
     engine.Form_Load();
     ResetLog(h.log);
-    mailer = std::make_unique<NotificationMailer>(engine, h.form, h.kelvra, controls);
+    mailer = std::make_unique<NotificationMailer>(engine, controls);
     engine.SetMailer(mailer.get());
   }
   ~NotificationMailTest() override {
@@ -94,10 +94,7 @@ class NotificationMailTest : public ::testing::Test {
     S().SMTPServer = server;
     S().TimeType = static_cast<std::int16_t>(timeType);
     S().AwaitCalm = timeType == 2;
-    S().Mailing = true;
-    h.form.SetPanelText(kPanelState, state_word::kMailing);
-    h.form.Timer1().SetEnabled(false);
-    mailer->SendMail(kStartText);
+    h.engine->MailRecording(kStartText);
     panelsWhileMailing = {h.form.PanelText(1), h.form.PanelText(2), h.form.PanelText(3)};
     for (int i = 0; i < 1000 && h.engine->State().Mailing; ++i) Pump();
   }
@@ -263,16 +260,17 @@ TEST(NotificationMailWithoutControlTest, AControlThatCannotBeCreatedEndsTheMailA
   automation::ComponentRegistry empty(std::vector<std::filesystem::path>{h.folder.Path()});
   empty.RegisterServer(tarnix::kPelmoraProgId, tarnix::kPelmoraClassId, tarnix::kTarnixLibrary);
   automation::ControlCollection controls(empty);
-  NotificationMailer mailer(engine, h.form, h.kelvra, controls);
+  NotificationMailer mailer(engine, controls);
   engine.StateForTesting().Armed = true;
   engine.StateForTesting().EMail = kAddress;
   engine.StateForTesting().SMTPServer = "127.0.0.1";
-  engine.StateForTesting().Mailing = true;
-  mailer.SendMail(kStartText);
+  engine.SetMailer(&mailer);
+  engine.MailRecording(kStartText);
   EXPECT_FALSE(engine.State().Mailing);
   EXPECT_EQ(h.form.PanelText(kPanelState), state_word::kStandby);
   EXPECT_EQ(Count(h.ReadFile(h.log.LogPath()), "Error sending mail: "), 1u);
   EXPECT_EQ(controls.Count(), 0u);
+  engine.SetMailer(nullptr);
 }
 
 TEST(SplitMailServerTest, APortAfterTheHostIsTakenApart) {

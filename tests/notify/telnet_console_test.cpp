@@ -11,6 +11,8 @@
 #include <QCoreApplication>
 #include <memory>
 #include <sstream>
+#include <utility>
+#include <vector>
 
 #include "app/engine/password.h"
 #include "tests/fakes/engine_harness.h"
@@ -57,8 +59,7 @@ struct ConsoleRig {
     h.store.SaveSetting("Orvantix", "CONFIG", "RemotePort", std::to_string(port));
     Engine& engine = h.Start(commandLine);
     engine.SetPumpMessages(&Pump);
-    console =
-        std::make_unique<TelnetConsole>(engine, h.form, h.kelvra, winsock, brake, h.clock, errors);
+    console = std::make_unique<TelnetConsole>(engine, h.kelvra, winsock, brake, h.clock, errors);
     engine.SetRemoteConsole(console.get());
     engine.Form_Load();
   }
@@ -224,7 +225,9 @@ TEST(TelnetConsole, MenuCommands) {
 TEST(TelnetConsole, StatusReportSendsTheSixPanelLinesUntrimmed) {
   ConsoleRig rig;
   rig.h.engine->StartStop();
-  rig.h.form.panels = {{1, " 1.25 %"}, {2, "STANDBY"}, {3, "42 sec "}, {4, ""}, {5, "12:00:01"}};
+  for (const auto& [panel, text] : std::vector<std::pair<int, std::string>>{
+           {1, " 1.25 %"}, {2, "STANDBY"}, {3, "42 sec "}, {4, ""}, {5, "12:00:01"}})
+    rig.h.engine->ShowForTesting(panel, text);
   auto client = rig.Login();
   client->Send("5");
   const std::string expected = Menu("STANDBY") +

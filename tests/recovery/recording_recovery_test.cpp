@@ -12,6 +12,7 @@
 
 #include "app/engine/text_format.h"
 #include "tests/fakes/engine_harness.h"
+#include "tests/fakes/heard_events.h"
 #include "tests/recovery/avi_fixture.h"
 #include "tests/support/files.h"
 
@@ -23,16 +24,7 @@ using orvantix::tests::EngineHarness;
 using testsupport::ReadText;
 using testsupport::WriteText;
 
-class Lines : public WatchJournal {
- public:
-  std::vector<std::string> lines;
-  void Note(const std::string& line) override { lines.push_back(line); }
-  bool Has(const std::string& start) const {
-    for (const std::string& line : lines)
-      if (line.rfind(start, 0) == 0) return true;
-    return false;
-  }
-};
+using Lines = orvantix::tests::HeardEvents;
 
 class RecordingRecoveryTest : public ::testing::Test {
  protected:
@@ -72,10 +64,11 @@ class RecordingRecoveryTest : public ::testing::Test {
 
 TEST_F(RecordingRecoveryTest, AKilledRecordingIsRepairedLoggedAndForgotten) {
   Engine& engine = h.Start("/START");
+  engine.AddListener(&out);
   WriteUnfinishedAvi(file, 50, false);
   NoteUnfinished();
   {
-    RecordingRecovery recovery(journal, h.log, out, engine);
+    RecordingRecovery recovery(journal, h.log, engine);
     ASSERT_TRUE(recovery.Begin());
     EXPECT_TRUE(engine.State().Repairing);
     engine.Form_Load();
@@ -104,7 +97,7 @@ TEST_F(RecordingRecoveryTest, AKilledRecordingIsRepairedLoggedAndForgotten) {
   EXPECT_TRUE(engine.State().Armed);
 
   // A second start finds nothing to do.
-  RecordingRecovery again(journal, h.log, out, engine);
+  RecordingRecovery again(journal, h.log, engine);
   EXPECT_FALSE(again.Begin());
   EXPECT_EQ(Rows().size(), 2u);
   engine.Form_Unload();
@@ -135,10 +128,11 @@ TEST_F(RecordingRecoveryTest, EachOutcomeLeavesTheLogAndTheJournalAsItShould) {
     fs::remove(h.folder.Path() / "kelvralog.html");
     fs::remove(file);
     Engine& engine = h.Start();
+    engine.AddListener(&out);
     if (c.fileExists) WriteText(file, "RIFF");
     NoteUnfinished();
     int repairs = 0;
-    RecordingRecovery recovery(journal, h.log, out, engine,
+    RecordingRecovery recovery(journal, h.log, engine,
                                [&](const fs::path&, const std::atomic<bool>&) {
                                  ++repairs;
                                  RepairResult result;
@@ -164,12 +158,13 @@ TEST_F(RecordingRecoveryTest, EachOutcomeLeavesTheLogAndTheJournalAsItShould) {
 
 TEST_F(RecordingRecoveryTest, EndingWhileARepairRunsStopsItAndKeepsTheEntry) {
   Engine& engine = h.Start();
+  engine.AddListener(&out);
   WriteText(file, "RIFF");
   NoteUnfinished();
   std::atomic<bool> running{false};
   bool sawCancel = false;
   {
-    RecordingRecovery recovery(journal, h.log, out, engine,
+    RecordingRecovery recovery(journal, h.log, engine,
                                [&](const fs::path&, const std::atomic<bool>& cancel) {
                                  running = true;
                                  while (!cancel.load()) std::this_thread::yield();

@@ -34,7 +34,7 @@ class StatisticsTest : public WatchTest {
  protected:
   void SetUp() override {
     WatchTest::SetUp();
-    model = std::make_unique<Statistics>(view, E(), h.form, h.kelvra);
+    model = std::make_unique<Statistics>(view, E(), h.kelvra);
     model->Form_Load();
   }
   FakeStatisticsView view;
@@ -96,14 +96,14 @@ TEST_F(StatisticsTest, RecordingShowsEndingOnlyWhileTheStopCountdownRuns) {
   StartRecording();
   model->Timer1_Timer();
   EXPECT_EQ(view.Label(19), "RECORDING");
-  h.form.SetPanelText(kPanelStopIn, "12 sec");
+  E().ShowForTesting(kPanelStopIn, "12 sec");
   model->Timer1_Timer();
   EXPECT_EQ(view.Label(19), "RECORDING (Ending)");
-  h.form.SetPanelText(kPanelStopIn, "  ");
+  E().ShowForTesting(kPanelStopIn, "  ");
   model->Timer1_Timer();
   EXPECT_EQ(view.Label(19), "RECORDING");
-  h.form.SetPanelText(kPanelState, "STANDBY");
-  h.form.SetPanelText(kPanelStopIn, "3 sec");
+  E().ShowForTesting(kPanelState, "STANDBY");
+  E().ShowForTesting(kPanelStopIn, "3 sec");
   model->Timer1_Timer();
   EXPECT_EQ(view.Label(19), "STANDBY");
 }

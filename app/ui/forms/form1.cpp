@@ -117,13 +117,13 @@ Form1::Form1(platform::capture::CaptureControl& kelvra, QWidget* kelvraWidget,
   engine_->SetMessageHook(power_.get());
   kelvra.SetEventSink(engine_.get());
   engine_->SetPumpMessages(&platform::window::PumpMessages);
-  console_ = std::make_unique<TelnetConsole>(*engine_, *this, kelvra, winsock_, brakeTimer_, clock,
-                                             std::cerr);
+  console_ =
+      std::make_unique<TelnetConsole>(*engine_, kelvra, winsock_, brakeTimer_, clock, std::cerr);
   engine_->SetRemoteConsole(console_.get());
   consoleListener_ = std::make_unique<ConsoleListener>(winsock_, *console_);
   components_.RegisterServer(tarnix::kPelmoraProgId, tarnix::kPelmoraClassId,
                              tarnix::kTarnixLibrary);
-  mailer_ = std::make_unique<NotificationMailer>(*engine_, *this, kelvra, controls_);
+  mailer_ = std::make_unique<NotificationMailer>(*engine_, controls_);
   engine_->SetMailer(mailer_.get());
 
   BuildMenus();
@@ -370,7 +370,7 @@ void Form1::SetKelvraSize(int width, int height) {
 
 void Form1::LoadStatistics() {
   if (statistics_) return;
-  statistics_ = new StatisticsForm(*engine_, *this, kelvra_, this);
+  statistics_ = new StatisticsForm(*engine_, kelvra_, this);
 }
 
 void Form1::ShowStatistics() {

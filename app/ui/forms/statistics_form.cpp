@@ -29,9 +29,9 @@ QLabel* StatisticsForm::AddLabel(QWidget* frame, int number, const char* caption
   return label;
 }
 
-StatisticsForm::StatisticsForm(const Engine& engine, const FormView& mainWindow,
-                               platform::capture::CaptureControl& kelvra, QWidget* parent)
-    : QWidget(parent, Qt::Window), statistics_(*this, engine, mainWindow, kelvra) {
+StatisticsForm::StatisticsForm(const Engine& engine, platform::capture::CaptureControl& kelvra,
+                               QWidget* parent)
+    : QWidget(parent, Qt::Window), statistics_(*this, engine, kelvra) {
   setObjectName("Statistics");
   setWindowTitle(Statistics::kCaption);
   setFixedSize(ToPixels(5445), ToPixels(5520));

@@ -17,7 +17,8 @@ class StatisticsForm final : public QWidget, private StatisticsView {
   Q_OBJECT
 
  public:
-  StatisticsForm(const Engine& engine, const FormView& mainWindow,
+  StatisticsForm(const Engine& engine,
+
                  platform::capture::CaptureControl& kelvra, QWidget* parent);
 
   // Label1 ... Label19 by number; Label17 does not exist.
