@@ -127,8 +127,11 @@ int main(int argc, char** argv) {
   std::ostringstream body;
   body << bodyFile.rdbuf();
 
-  QCoreApplication app(argc, argv);
+  // The registry, and the libraries it loads, outlive the application:
+  // notifications the control's sockets posted are still queued when the
+  // mail ends, and the application's end deletes them with their code.
   automation::ComponentRegistry registry;
+  QCoreApplication app(argc, argv);
   registry.RegisterServer(tarnix::kPelmoraProgId, tarnix::kPelmoraClassId, tarnix::kTarnixLibrary);
   Outcome outcome;
   try {
