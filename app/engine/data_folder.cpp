@@ -4,8 +4,6 @@
 #include <filesystem>
 #include <system_error>
 
-#include "app/ui/activity_log.h"
-
 namespace orvantix {
 
 namespace fs = std::filesystem;
@@ -25,7 +23,7 @@ bool PrepareDataFolder(const std::string& shippedFolder) {
   fs::create_directories(folder, ec);
   fs::current_path(folder, ec);
   if (ec) return false;
-  for (const char* name : {ActivityLog::kTemplateName, "kelvra.html"}) {
+  for (const char* name : {kLogTemplateName, kDocumentationPageName}) {
     if (fs::exists(name, ec)) continue;
     fs::copy_file(fs::path(shippedFolder) / name, name, ec);
   }

@@ -15,7 +15,7 @@
 
 #include "app/engine/engine.h"
 #include "app/engine/event_lines.h"
-#include "app/notify/notification_mail.h"
+#include "app/notify/notification_mailer.h"
 #include "app/notify/telnet_console.h"
 #include "app/recovery/journal_file.h"
 #include "app/recovery/recording_recovery.h"

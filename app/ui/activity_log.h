@@ -6,13 +6,14 @@
 #include <string>
 
 #include "app/engine/activity_log_sink.h"
+#include "app/engine/data_folder.h"
 
 namespace orvantix {
 
 class ActivityLog final : public ActivityLogSink {
  public:
   static constexpr const char* kLogName = "kelvralog.html";
-  static constexpr const char* kTemplateName = "kelvradft.html";
+  static constexpr const char* kTemplateName = kLogTemplateName;
   static constexpr const char* kMarker = "<!--DATA-->";
 
   // The log and its template live in `folder`; empty = the current folder.
