@@ -49,6 +49,18 @@ std::optional<int> AnswerCommandLine(const orvantix::cli::CommandLine& commandLi
 // Stores the remote-console password and ends, without a window.
 int RunSetRemotePassword();
 
+// Why the program's settings file exists but cannot be read (a folder, a
+// FIFO or a device in its place, too large, no permission), as a line for
+// the operator; empty when it was read or is missing. Such a file is never
+// written over, and the program does not run on defaults in its place.
+std::string SettingsReadProblem(platform::settings::IniSettingsStore& store) {
+  const std::error_code error = store.ReadError(orvantix::Settings::kApp);
+  if (!error) return {};
+  return "cannot read the settings " +
+         platform::settings::IniSettingsStore::DefaultPath(orvantix::Settings::kApp).string() +
+         ": " + error.message();
+}
+
 std::optional<int> AnswerCommandLine(const orvantix::cli::CommandLine& commandLine) {
   using orvantix::cli::Action;
   constexpr const char* kName = "orvantix";
@@ -73,6 +85,10 @@ std::optional<int> AnswerCommandLine(const orvantix::cli::CommandLine& commandLi
 
 int RunSetRemotePassword() {
   platform::settings::IniSettingsStore store;
+  if (const std::string problem = SettingsReadProblem(store); !problem.empty()) {
+    std::cerr << "orvantix: " << problem << '\n';
+    return 1;
+  }
   const int code =
       orvantix::SetRemotePassword(std::cin, store, std::cout, std::cerr, isatty(STDIN_FILENO) == 1);
   if (code == 0 && store.LastWriteError()) {
@@ -124,10 +140,16 @@ int main(int argc, char** argv) {
     std::cerr << "orvantix: cannot lock " << instanceLock.Path().string() << ": "
               << instanceLock.Error() << "; a second instance would not be stopped\n";
 
+  platform::settings::IniSettingsStore store;
+  if (const std::string problem = SettingsReadProblem(store); !problem.empty()) {
+    std::cerr << "orvantix: " << problem << '\n';
+    if (!NobodyCanAnswer()) MakeMessageBox(nullptr, problem, MsgBoxStyle::kCriticalOk)->exec();
+    return 1;
+  }
+
   const Switches switches = commandLine.switches;
   PrepareDataFolder(platform::system::ProgramDataFolder());
 
-  platform::settings::IniSettingsStore store;
   platform::system::HostSystem system;
   SystemClock clock;
   StreamJournal journal(std::cerr, clock);
