@@ -56,6 +56,11 @@ std::optional<int> AnswerCommandLine(const orvantix::cli::CommandLine& commandLi
 
 int RunSetRemotePassword() {
   platform::settings::IniSettingsStore store;
+  if (const std::string problem = orvantix::Application::SettingsReadProblem(store);
+      !problem.empty()) {
+    std::cerr << "orvantix: " << problem << '\n';
+    return 1;
+  }
   const int code =
       orvantix::SetRemotePassword(std::cin, store, std::cout, std::cerr, isatty(STDIN_FILENO) == 1);
   if (code == 0 && store.LastWriteError()) {

@@ -44,6 +44,14 @@ Application::Application(int& argc, char** argv, Switches switches)
 
 Application::~Application() = default;
 
+std::string Application::SettingsReadProblem(platform::settings::IniSettingsStore& store) {
+  const std::error_code error = store.ReadError(Settings::kApp);
+  if (!error) return {};
+  return "cannot read the settings " +
+         platform::settings::IniSettingsStore::DefaultPath(Settings::kApp).string() + ": " +
+         error.message();
+}
+
 bool Application::LockSettingsFolder() {
   // One program per settings folder; a second camera runs with a folder of
   // its own (XDG_CONFIG_HOME).
@@ -90,6 +98,11 @@ void Application::Build() {
 
 int Application::Run() {
   if (!LockSettingsFolder()) return 1;
+  if (const std::string problem = SettingsReadProblem(store_); !problem.empty()) {
+    std::cerr << "orvantix: " << problem << '\n';
+    if (!NobodyCanAnswer()) MakeMessageBox(nullptr, problem, MsgBoxStyle::kCriticalOk)->exec();
+    return 1;
+  }
   Build();
   program_->Load();
   if (closer_->Requested()) {

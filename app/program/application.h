@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <memory>
 #include <optional>
+#include <string>
 
 #include "app/engine/clock.h"
 #include "app/engine/switches.h"
@@ -29,9 +30,15 @@ class Application {
   Application(const Application&) = delete;
   Application& operator=(const Application&) = delete;
 
+  // Why the settings file cannot be read (a folder, a FIFO or a device in
+  // its place, too large, no permission), as a line for the operator; empty
+  // when it was read or is missing. Such a file is never written over, and
+  // the program does not run on defaults in its place.
+  static std::string SettingsReadProblem(platform::settings::IniSettingsStore& store);
+
   // Builds the parts, repairs what an abnormal end left, loads and shows the
   // window and runs until it closes. The exit code: 0, or 1 when another
-  // program holds the settings folder.
+  // program holds the settings folder or the settings cannot be read.
   int Run();
 
  private:
