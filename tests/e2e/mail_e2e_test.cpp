@@ -182,7 +182,7 @@ TEST(MailEndToEnd, SigtermDuringAMailEndsTheProgramNormally) {
   ASSERT_TRUE(server.waitForStarted(10000));
   ASSERT_TRUE(server.waitForReadyRead(10000));  // "listening"
 
-  QProcessEnvironment env = folders.EnvironmentFor("scene:3,2");
+  QProcessEnvironment env = folders.EnvironmentFor("scene:30,2");
   env.insert("ORVANTIX_VIRTUAL_CAMERA_SIZE", "320x240");
   QProcess program;
   program.setProcessEnvironment(env);
@@ -190,7 +190,8 @@ TEST(MailEndToEnd, SigtermDuringAMailEndsTheProgramNormally) {
   program.start(ORVANTA_BINARY_DIR "/app/orvantix", {"/START"});
   ASSERT_TRUE(program.waitForStarted(10000));
 
-  // The recording ends ten seconds after the motion; its mail connects.
+  // The recording ends ten seconds after the motion, in the calm that
+  // follows; its mail connects.
   std::string said;
   ASSERT_TRUE(WaitUntil(
       program,
@@ -202,7 +203,9 @@ TEST(MailEndToEnd, SigtermDuringAMailEndsTheProgramNormally) {
       120s));
   std::this_thread::sleep_for(500ms);  // the greeting floods in meanwhile
   ::kill(static_cast<pid_t>(program.processId()), SIGTERM);
-  ASSERT_TRUE(program.waitForFinished(30000));
+  // The control's wait for the greeting holds the end until its timeout
+  // (30 s by default).
+  ASSERT_TRUE(program.waitForFinished(120000));
   EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
   EXPECT_EQ(program.exitCode(), 0);
   server.kill();
