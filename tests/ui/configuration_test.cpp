@@ -137,6 +137,8 @@ TEST_F(ConfigurationTest, LoadShowsTheWatchsValues) {
   EXPECT_EQ(view.texts[6], "192.0.2.7");
 }
 
+// An existing file is refused as firmly as a missing folder: no recording
+// could ever be written into it.
 TEST_F(ConfigurationTest, AFolderThatIsNotThereOrIsAFileIsRefused) {
   Open();
   std::ofstream(h.folder.Path() / "a-file") << "x";
