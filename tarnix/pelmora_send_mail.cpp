@@ -1,11 +1,13 @@
 // One SMTP mail transaction over the open connection: envelope, header,
 // body, attachments in base64 blocks, end of data.
+#include <cstdint>
 #include <ctime>
-#include <filesystem>
-#include <fstream>
 #include <optional>
+#include <system_error>
+#include <vector>
 
 #include "platform/automation/automation_error.h"
+#include "platform/system/file_reader.h"
 #include "platform/window/message_pump.h"
 #include "tarnix/mime/base64.h"
 #include "tarnix/mime/body_charset.h"
@@ -18,7 +20,6 @@
 
 namespace tarnix {
 
-namespace fs = std::filesystem;
 using automation::AutomationError;
 
 namespace {
@@ -27,20 +28,36 @@ constexpr const char* kSource = "Tarnix.Pelmora";
 // The automation run-time error for a file that cannot be read.
 constexpr std::int32_t kFileAccessError = 75;
 
-// A directory or a device is no attachment: it is skipped as a missing file.
-bool FileExists(const std::string& path) {
-  std::error_code ec;
-  return !path.empty() && fs::is_regular_file(path, ec);
+// Attachments are read in blocks as they are sent; a file over this fails
+// the mail.
+constexpr std::uint64_t kMaxAttachmentBytes = 64 << 20;
+
+[[noreturn]] void FileFailure(const std::string& path, const std::error_code& error) {
+  throw AutomationError(kFileAccessError, kSource,
+                        "Path/File access error: " + path + ": " + error.message());
 }
 
-std::int64_t FileLength(const std::string& path) {
-  std::error_code ec;
-  const auto size = fs::file_size(path, ec);
-  return ec ? 0 : static_cast<std::int64_t>(size);
-}
+struct OpenAttachment {
+  AttachmentEntry entry;
+  platform::system::FileReader file;
+};
 
-[[noreturn]] void FileFailure(const std::string& path) {
-  throw AutomationError(kFileAccessError, kSource, "Path/File access error: " + path);
+// Every attachment opened before the mail begins, so that the sizes counted
+// for the progress are the ones sent. A missing file is skipped, and so is
+// a folder, FIFO or device: none is an attachment. One that cannot be read
+// fails the mail.
+std::vector<OpenAttachment> OpenAttachments(const std::vector<std::string>& entries) {
+  std::vector<OpenAttachment> opened;
+  for (const std::string& entry : entries) {
+    OpenAttachment attachment{ParseAttachmentEntry(entry), {}};
+    const std::error_code error = attachment.file.Open(attachment.entry.path, kMaxAttachmentBytes);
+    if (error == std::errc::no_such_file_or_directory || error == std::errc::not_a_directory ||
+        error == platform::system::FileReadErrc::kNotRegularFile)
+      continue;
+    if (error) FileFailure(attachment.entry.path, error);
+    opened.push_back(std::move(attachment));
+  }
+  return opened;
 }
 
 std::string HeloDomain(const std::string& sender) {
@@ -128,11 +145,10 @@ void Pelmora::RunSendMail() {
   }
   const Envelope envelope = ApplyEnvelopeLimit(std::move(to), std::move(cc));
 
+  std::vector<OpenAttachment> files = OpenAttachments(attachments);
   std::int64_t total = 0;
-  for (const std::string& entry : attachments) {
-    const std::string path = ParseAttachmentEntry(entry).path;
-    if (FileExists(path)) total += FileLength(path);
-  }
+  for (const OpenAttachment& attachment : files)
+    total += static_cast<std::int64_t>(attachment.file.Size());
   const bool hasAttachments = total > 0;
   const std::size_t piece = BodyPieceSize(static_cast<std::size_t>(chunkSize_));
   const std::size_t block = AttachmentBlockSize(static_cast<std::size_t>(chunkSize_));
@@ -213,21 +229,21 @@ void Pelmora::RunSendMail() {
 
   if (hasAttachments) {
     std::string bytes;
-    for (const std::string& entry : attachments) {
-      const AttachmentEntry attachment = ParseAttachmentEntry(entry);
-      if (!FileExists(attachment.path)) continue;
+    for (OpenAttachment& open : files) {
+      const AttachmentEntry& attachment = open.entry;
       if (!SendData(stuffer, AttachmentHeader(attachment.path, attachment.type, boundary))) return;
-      std::ifstream file(attachment.path, std::ios::binary);
-      if (!file) FileFailure(attachment.path);
-      const std::int64_t length = FileLength(attachment.path);
+      const auto length = static_cast<std::int64_t>(open.file.Size());
       std::int64_t left = length;
       do {
         const auto count = static_cast<std::size_t>(
             std::min<std::int64_t>(left, static_cast<std::int64_t>(block)));
         bytes.resize(count);
-        if (count > 0 && !file.read(bytes.data(), static_cast<std::streamsize>(count))) {
-          FileFailure(attachment.path);
+        std::size_t got = 0;
+        if (const std::error_code error = open.file.Read(bytes.data(), count, got)) {
+          FileFailure(attachment.path, error);
         }
+        // Cut short since it was opened.
+        if (got < count) FileFailure(attachment.path, std::make_error_code(std::errc::io_error));
         left -= static_cast<std::int64_t>(count);
         std::string wire = EncodeBase64(bytes);
         // The last part of a file, unless it was a whole block of a longer

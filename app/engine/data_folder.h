@@ -7,6 +7,11 @@
 
 namespace orvantix {
 
+// The shipped files the data folder holds: the activity log's template and
+// the documentation page.
+inline constexpr const char* kLogTemplateName = "kelvradft.html";
+inline constexpr const char* kDocumentationPageName = "kelvra.html";
+
 // The folder, ending with "/"; empty when no home is known.
 std::string DataFolder();
 

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string>
 
+#include "app/engine/settings_table.h"
 #include "platform/capture/capture_control.h"
 
 namespace orvantix {
@@ -28,18 +29,18 @@ struct EngineState {
   std::string VidPath;
   std::string EMail;
   std::string SMTPServer;
-  std::int32_t LowSpace = 20;
+  std::int32_t LowSpace = defaults::kLowSpace;
   std::string RemotePW;  // decoded
-  std::int32_t RemotePort = 23;
-  int Notify = 1;
-  int APM = 0;
+  std::int32_t RemotePort = defaults::kRemotePort;
+  int Notify = defaults::kNotify;
+  int APM = defaults::kAPM;
   std::string SAVER;
-  bool SuspendRefresh = true;
+  bool SuspendRefresh = defaults::kSuspendRefresh;
 
   // Motion detection
   std::int32_t BaseSize = 0;
   SteadyTime BaseTime{};
-  float Threshold = 4.0f;
+  float Threshold = choices::kThresholds[defaults::kSensitivity - 1];
   float LastDeviation = 0.0f;
   std::int32_t LastSize = 0;
   std::int32_t FrameCount = 0;
@@ -51,11 +52,11 @@ struct EngineState {
   // Recording cycle; its phase is Engine::Cycle().
   SteadyTime StopRequestTime{};
   // The built-in choices stay in force when a stored index has no entry.
-  std::int16_t RecordSeconds = 30;
+  std::int16_t RecordSeconds = choices::kRecordSeconds[defaults::kRecStop - 1];
   std::int16_t TimeType = 0;
-  std::int16_t RefreshSeconds = 60;
+  std::int16_t RefreshSeconds = choices::kRefreshSeconds[defaults::kNewBase - 1];
   // A recording ends after this long whatever the scene does; 0 = no limit.
-  std::int32_t MaxRecordSeconds = 600;
+  std::int32_t MaxRecordSeconds = defaults::kMaxRecordSeconds;
   SteadyTime RecordStartTime{};
   // The start time text of the recording, as its log row and mail show it.
   std::string RecordStartText;

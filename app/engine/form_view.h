@@ -45,9 +45,9 @@ class FormView {
   virtual void SetCaption(const std::string& caption) = 0;
   virtual std::string Caption() const = 0;
 
-  // Status bar panels 1-5.
+  // Status bar panels 1-5. Only set: what they say is read back from the
+  // engine's status (Engine::Status), never from the window.
   virtual void SetPanelText(int panel, const std::string& text) = 0;
-  virtual std::string PanelText(int panel) const = 0;
 
   // A named menu item, or entry `index` of a menu array such as mnuDevice.
   virtual MenuItem& Menu(const std::string& name) = 0;

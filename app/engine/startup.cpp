@@ -78,14 +78,15 @@ void Engine::Form_Load() {
   }
 
   if (state_.DeviceCount > 0) {
-    SelectDevice(StoredIndex(settings_, keys::kCamera, menu::kFirstDeviceEntry));
+    SelectDevice(StoredIndex(settings_, keys::kCamera, defaults::kCamera));
   } else {
     for (const char* name : {menu::kFormat, menu::kSource, menu::kCompress})
       view_.Menu(name).SetEnabled(false);
     SetCameraReady(false);
   }
 
-  kelvra_.SetCaptureAudio(ParseBool(settings_.Get(keys::kAudio, "False"), false));
+  kelvra_.SetCaptureAudio(
+      ParseBool(settings_.Get(keys::kAudio, BoolText(defaults::kAudio)), defaults::kAudio));
   if (!kelvra_.HasAudio()) kelvra_.SetCaptureAudio(false);
   view_.Menu(menu::kAudio).SetChecked(kelvra_.CaptureAudio());
   view_.Menu(menu::kAudio).SetVisible(kelvra_.HasAudio());
@@ -96,28 +97,31 @@ void Engine::Form_Load() {
   constexpr int kFixedOptions[] = {0, 0, 0, 1, 1, 0, 0, 0, 100};
   for (int i = 0; i < 9; ++i) kelvra_.SetOption(i + 1, kFixedOptions[i]);
   // A rate below one frame a second would stall the camera: take the default.
-  kelvra_.SetFrameRate(StoredInt(settings_, keys::kCaptureFPS, 5, 1, 1000));
+  kelvra_.SetFrameRate(StoredInt(settings_, keys::kCaptureFPS, defaults::kCaptureFPS, 1, 1000));
 
   state_.NoOverlay = switches_.NoOverlay;
   if (state_.NoOverlay) Show(kPanelMessage, panel_text::kOverlayDisabled);
 
-  SelectSensitivity(StoredIndex(settings_, keys::kSensitivity, 3));
-  SelectRecordingTime(StoredIndex(settings_, keys::kRecStop, 3));
-  SelectTimeType(StoredIndex(settings_, keys::kTimeType, 1));
-  SelectRefreshTime(StoredIndex(settings_, keys::kNewBase, 2));
-  state_.SuspendRefresh = ParseBool(settings_.Get(keys::kSuspendRefresh, "True"), true);
+  SelectSensitivity(StoredIndex(settings_, keys::kSensitivity, defaults::kSensitivity));
+  SelectRecordingTime(StoredIndex(settings_, keys::kRecStop, defaults::kRecStop));
+  SelectTimeType(StoredIndex(settings_, keys::kTimeType, defaults::kTimeType));
+  SelectRefreshTime(StoredIndex(settings_, keys::kNewBase, defaults::kNewBase));
+  state_.SuspendRefresh =
+      ParseBool(settings_.Get(keys::kSuspendRefresh, BoolText(defaults::kSuspendRefresh)),
+                defaults::kSuspendRefresh);
   view_.Menu(menu::kSuspendRefresh).SetChecked(state_.SuspendRefresh);
 
   Trace("Init", "Telnet Init Begin");
   // Ports below 1024 need root on Linux, so the port is a setting.
-  state_.RemotePort = StoredInt(settings_, keys::kRemotePort, 23, 1, 65535);
+  state_.RemotePort = StoredInt(settings_, keys::kRemotePort, defaults::kRemotePort, 1, 65535);
   if (remote_) remote_->SetLocalPort(state_.RemotePort);
   state_.VidPath = WithTrailingSlash(settings_.Get(keys::kVidPath, options_.defaultVidPath));
-  state_.EMail = settings_.Get(keys::kEMail, "");
-  state_.SMTPServer = settings_.Get(keys::kSMTPServer, kDefaultSmtpServer);
-  state_.LowSpace = StoredInt(settings_, keys::kLowSpace, 20);
-  state_.MaxRecordSeconds = StoredInt(settings_, keys::kMaxRecordSeconds, 600, 0);
-  state_.RemotePW = settings_.Get(keys::kRemotePW, "");
+  state_.EMail = settings_.Get(keys::kEMail, defaults::kEMail);
+  state_.SMTPServer = settings_.Get(keys::kSMTPServer, defaults::kSMTPServer);
+  state_.LowSpace = StoredInt(settings_, keys::kLowSpace, defaults::kLowSpace);
+  state_.MaxRecordSeconds =
+      StoredInt(settings_, keys::kMaxRecordSeconds, defaults::kMaxRecordSeconds, 0);
+  state_.RemotePW = settings_.Get(keys::kRemotePW, defaults::kRemotePW);
   if (!state_.RemotePW.empty()) {
     state_.RemotePW = DecodePassword(state_.RemotePW);
     if (!state_.RemotePW.empty() && !switches_.NoRemote) {
@@ -127,9 +131,9 @@ void Engine::Form_Load() {
     }
   }
 
-  state_.Notify = StoredInt(settings_, keys::kNotify, 1);
-  state_.APM = StoredInt(settings_, keys::kAPM, 0);
-  state_.SAVER = settings_.Get(keys::kSaver, "");
+  state_.Notify = StoredInt(settings_, keys::kNotify, defaults::kNotify);
+  state_.APM = StoredInt(settings_, keys::kAPM, defaults::kAPM);
+  state_.SAVER = settings_.Get(keys::kSaver, defaults::kSaver);
 
   cycle_.Load();
   view_.Timer1().SetInterval(250);
@@ -145,10 +149,10 @@ void Engine::Form_Load() {
 
   Trace("Init", "Position Window");
   Rect placed;
-  placed.left = StoredInt(settings_, keys::kPosLeft, 1000);
-  placed.top = StoredInt(settings_, keys::kPosTop, 1000);
-  placed.width = StoredInt(settings_, keys::kPosWidth, 7950, 0);
-  placed.height = StoredInt(settings_, keys::kPosHeight, 5805, 0);
+  placed.left = StoredInt(settings_, keys::kPosLeft, defaults::kPosLeft);
+  placed.top = StoredInt(settings_, keys::kPosTop, defaults::kPosTop);
+  placed.width = StoredInt(settings_, keys::kPosWidth, defaults::kPosWidth, 0);
+  placed.height = StoredInt(settings_, keys::kPosHeight, defaults::kPosHeight, 0);
   view_.SetWindowRect(ClampedTo(view_.AvailableArea(), placed));
 
   // Start-up may have written panel 5 over the repair's note.

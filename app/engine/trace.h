@@ -2,6 +2,8 @@
 // the lines of all runs accumulate.
 #pragma once
 
+#include <sys/types.h>
+
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -14,9 +16,13 @@ class Tracer {
  public:
   explicit Tracer(const Clock& clock) : clock_(clock) {}
 
-  // Opens the file for appending; false when it cannot be opened or is not
-  // a regular file (OpenError says why), and then tracing stays off.
+  // Opens the file for appending, made owner-only when new; false when it
+  // cannot be opened or is refused (OpenError says why), and then tracing
+  // stays off. Refused: a symbolic link, anything but a regular file, a
+  // file of another user, and a hard link.
   bool Open(const std::string& path);
+  // The same with the owner the file must have (the effective user above).
+  bool Open(const std::string& path, uid_t owner);
   const std::string& OpenError() const { return openError_; }
   void Close();
   bool IsOpen() const { return file_ != nullptr; }

@@ -5,16 +5,18 @@
 #include <cstdint>
 #include <string>
 
+#include "app/engine/settings_table.h"
+
 namespace orvantix {
 
 struct WatchConfiguration {
   std::string VidPath;  // ends with "/"
   std::string EMail;
   std::string SMTPServer;
-  std::int32_t LowSpace = 20;
+  std::int32_t LowSpace = defaults::kLowSpace;
   std::string RemotePW;  // clear text, exactly as typed
-  int Notify = 1;
-  int APM = 0;
+  int Notify = defaults::kNotify;
+  int APM = defaults::kAPM;
   std::string SAVER;
 };
 

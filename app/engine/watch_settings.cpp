@@ -9,10 +9,6 @@ namespace orvantix {
 
 namespace {
 
-constexpr std::array<float, 5> kThresholds = {1.2f, 2.0f, 4.0f, 6.0f, 8.0f};
-constexpr std::array<std::int16_t, 6> kRecordSeconds = {10, 20, 30, 60, 120, 300};
-constexpr std::array<std::int16_t, 7> kRefreshSeconds = {30, 60, 300, 600, 1800, 3600, 0};
-
 // The value behind entry `index` (1-based) of a radio group, if it has one.
 template <typename T, std::size_t N>
 std::optional<T> EntryValue(const std::array<T, N>& values, std::int16_t index) {
@@ -68,7 +64,8 @@ void Engine::SelectSensitivity(std::int16_t index) {
   ChooseRadioEntry({menu::kSensitivity, keys::kSensitivity, "Sensitivity_Click",
                     "Change sensitivity", "Sensitivity changed"},
                    index, [&] {
-                     if (auto value = EntryValue(kThresholds, index)) state_.Threshold = *value;
+                     if (auto value = EntryValue(choices::kThresholds, index))
+                       state_.Threshold = *value;
                    });
 }
 
@@ -83,7 +80,7 @@ void Engine::SelectRecordingTime(std::int16_t index) {
   ChooseRadioEntry(
       {menu::kRec, keys::kRecStop, "Rec_Click", "Change Recording Time", "Recording Time changed"},
       index, [&] {
-        if (auto value = EntryValue(kRecordSeconds, index)) state_.RecordSeconds = *value;
+        if (auto value = EntryValue(choices::kRecordSeconds, index)) state_.RecordSeconds = *value;
       });
 }
 
@@ -91,7 +88,7 @@ void Engine::SelectRefreshTime(std::int16_t index) {
   ChooseRadioEntry({menu::kRefresh, keys::kNewBase, "Refresh_Click", "Change Refresh Time",
                     "Refresh Time changed"},
                    index, [&] {
-                     if (auto value = EntryValue(kRefreshSeconds, index))
+                     if (auto value = EntryValue(choices::kRefreshSeconds, index))
                        state_.RefreshSeconds = *value;
                    });
 }

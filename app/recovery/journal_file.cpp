@@ -6,12 +6,12 @@
 #include <algorithm>
 #include <cerrno>
 #include <charconv>
+#include <cstdint>
 #include <cstring>
-#include <fstream>
-#include <sstream>
 #include <system_error>
 
 #include "platform/system/atomic_file.h"
+#include "platform/system/file_reader.h"
 #include "platform/system/unique_fd.h"
 
 namespace orvantix::recovery {
@@ -86,24 +86,17 @@ void Finish(PendingEntry& pending, JournalContents& contents) {
   pending = PendingEntry{};
 }
 
-std::string ErrorText(const std::error_code& error) { return error.message(); }
+// Far beyond the entries of any number of programs on one folder.
+constexpr std::uint64_t kMaxJournalBytes = 4 << 20;
 
-// The whole file; no file is an empty journal. False (errno set) when it
-// exists but cannot be read.
-bool ReadWhole(const fs::path& path, std::string& text) {
-  text.clear();
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
-    const int openError = errno;
-    std::error_code ec;
-    const bool missing = !fs::exists(path, ec);
-    errno = openError;
-    return missing;
-  }
-  std::ostringstream whole;
-  whole << in.rdbuf();
-  text = whole.str();
-  return true;
+// The whole file; no file (or no folder for it) is an empty journal.
+// Anything else that cannot be read (a FIFO, device or folder in its
+// place) is an error, so that it is neither repaired from nor written over.
+std::error_code ReadWhole(const fs::path& path, std::string& text) {
+  const std::error_code error = platform::system::ReadFile(path, kMaxJournalBytes, text);
+  if (error == std::errc::no_such_file_or_directory || error == std::errc::not_a_directory)
+    return {};
+  return error;
 }
 
 }  // namespace
@@ -187,8 +180,8 @@ JournalFile::JournalFile(fs::path path, std::string owner)
 JournalContents JournalFile::Read() const {
   JournalContents mine;
   std::string text;
-  if (!ReadWhole(path_, text)) {
-    mine.problems.push_back(path_.string() + " cannot be read: " + std::strerror(errno));
+  if (const std::error_code error = ReadWhole(path_, text)) {
+    mine.problems.push_back(path_.string() + " cannot be read: " + error.message());
     return mine;
   }
   JournalContents all = ParseJournal(text);
@@ -210,13 +203,14 @@ std::string JournalFile::Update(Change change) {
     return "cannot lock " + folder.string() + ": " + std::strerror(errno);
 
   std::string text;
-  if (!ReadWhole(path_, text)) return path_.string() + " cannot be read: " + std::strerror(errno);
+  if (const std::error_code error = ReadWhole(path_, text))
+    return path_.string() + " cannot be read: " + error.message();
   // What cannot be read was said at start-up; it is not carried on.
   std::vector<JournalEntry> entries = ParseJournal(text).entries;
   change(entries);
   const std::error_code written =
       platform::system::WriteFileAtomically(path_, FormatJournal(entries), 0600);
-  if (written) return "cannot write " + path_.string() + ": " + ErrorText(written);
+  if (written) return "cannot write " + path_.string() + ": " + written.message();
   return {};
 }
 

@@ -40,7 +40,10 @@ class JournalFile final : public RecordingJournal {
   std::string RecordingLogged(const std::string& file) override;
 
   // This owner's entries, and what could not be read (a problem names the
-  // file). No file is no entry.
+  // file). No file is no entry. A journal that cannot be read at all (a
+  // FIFO, device or folder in its place, or over 4 MiB) is one problem,
+  // and every change then fails for the same reason instead of replacing
+  // it.
   JournalContents Read() const;
   const std::filesystem::path& Path() const { return path_; }
 

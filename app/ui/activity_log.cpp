@@ -1,23 +1,21 @@
 #include "app/ui/activity_log.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cerrno>
+#include <cstdint>
 #include <string_view>
 #include <system_error>
 
 #include "app/engine/text_format.h"
 #include "platform/system/atomic_file.h"
-#include "platform/system/unique_fd.h"
+#include "platform/system/file_reader.h"
 
 namespace orvantix {
 
 namespace {
 
 using platform::system::MissingFolders;
-using platform::system::UniqueFd;
 
 constexpr std::string_view kLineEnd = "\r\n";
 constexpr char kHex[] = "0123456789ABCDEF";
@@ -25,24 +23,12 @@ constexpr char kHex[] = "0123456789ABCDEF";
 // template's mode is.
 constexpr mode_t kNewLogMode = 0644;
 
-std::error_code LastError() { return {errno, std::system_category()}; }
+// Years of rows; a larger log or template is refused rather than read
+// whole into memory.
+constexpr std::uint64_t kMaxLogBytes = 64 << 20;
 
-std::error_code ReadFile(const std::filesystem::path& path, std::string& bytes) {
-  UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
-  if (!fd.IsOpen()) return LastError();
-  struct stat info {};
-  if (::fstat(fd.Get(), &info) != 0) return LastError();
-  if (!S_ISREG(info.st_mode)) return std::make_error_code(std::errc::invalid_argument);
-  bytes.clear();
-  bytes.reserve(static_cast<std::size_t>(info.st_size));
-  char buffer[65536];
-  for (;;) {
-    const ssize_t n = ::read(fd.Get(), buffer, sizeof buffer);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return LastError();
-    if (n == 0) return {};
-    bytes.append(buffer, static_cast<std::size_t>(n));
-  }
+std::error_code ReadLogFile(const std::filesystem::path& path, std::string& bytes) {
+  return platform::system::ReadFile(path, kMaxLogBytes, bytes);
 }
 
 mode_t FileMode(const std::filesystem::path& path, mode_t fallback) {
@@ -165,7 +151,7 @@ void ActivityLog::CreateFromTemplateIfMissing() {
   const std::filesystem::path log = LogPath();
   if (Exists(log)) return;
   std::string bytes;
-  if (ReadFile(TemplatePath(), bytes)) return;
+  if (ReadLogFile(TemplatePath(), bytes)) return;
   Replace(log, bytes, kNewLogMode);
 }
 
@@ -174,7 +160,7 @@ std::string ActivityLog::AddLogEntry(const std::string& first, const std::string
                                      float threshold) {
   const std::filesystem::path log = LogPath();
   std::string bytes;
-  if (const std::error_code ec = ReadFile(log, bytes))
+  if (const std::error_code ec = ReadLogFile(log, bytes))
     return "cannot read " + log.string() + ": " + ec.message();
   if (WriteProtected(log)) return log.string() + " is write-protected";
   const std::string out = InsertRow(bytes, BuildRow(first, second, filePath, camera, threshold));
@@ -187,9 +173,10 @@ void ActivityLog::Clear() {
   const std::filesystem::path log = LogPath();
   if (WriteProtected(log)) return;
   std::string bytes;
-  if (!ReadFile(TemplatePath(), bytes)) {
+  const std::error_code error = ReadLogFile(TemplatePath(), bytes);
+  if (!error) {
     Replace(log, bytes, FileMode(log, kNewLogMode));
-  } else {
+  } else if (error == std::errc::no_such_file_or_directory) {
     std::error_code ignored;
     std::filesystem::remove(log, ignored);
   }

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <string>
 
+#include "app/engine/data_folder.h"
 #include "app/engine/engine.h"
 #include "app/engine/form_view.h"
 #include "app/engine/settings_table.h"
@@ -19,7 +20,7 @@ namespace orvantix {
 // Where the help menu leads.
 struct HelpTargets {
   std::string onlineAddress = "https://orvanta.example/";
-  std::string documentationPage = "kelvra.html";
+  std::string documentationPage = kDocumentationPageName;
   std::filesystem::path documentationFolder;  // empty = the current folder
 };
 

@@ -102,7 +102,9 @@ ComponentRegistry::Library& ComponentRegistry::Load(const std::string& libraryFi
     throw AutomationError(kModuleNotFound, kSource,
                           "Component library " + libraryFile + " not found");
   }
-  void* handle = ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+  // Never unmapped: events a library posted (socket notifications in the
+  // event queue) may outlive the registry, and deleting them runs its code.
+  void* handle = ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
   if (handle == nullptr) {
     const char* why = ::dlerror();
     throw AutomationError(kModuleNotFound, kSource,

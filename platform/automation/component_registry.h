@@ -4,8 +4,10 @@
 // installed library folder), loaded with dlopen on the first creation, and
 // registers its classes through its entry (component_host.h).
 //
-// An owned object: the libraries stay loaded while it lives, and every
-// object created through it must be released before it ends.
+// An owned object: every object created through it must be released before
+// it ends. Each library's teardown (AtUnload) runs when the registry ends,
+// but its code stays mapped until the process ends, since events it posted
+// may still wait in the event queue.
 #pragma once
 
 #include <filesystem>

@@ -1,13 +1,13 @@
 #include "platform/capture/device_settings_file.h"
 
-#include <cerrno>
 #include <charconv>
-#include <fstream>
+#include <cstdint>
 #include <sstream>
 #include <string_view>
 
 #include "platform/settings/ini_document.h"
 #include "platform/system/atomic_file.h"
+#include "platform/system/file_reader.h"
 
 namespace platform::capture {
 namespace {
@@ -15,6 +15,8 @@ namespace {
 using platform::settings::IniDocument;
 
 constexpr mode_t kFileMode = 0600;
+// Far beyond the entries of any number of devices.
+constexpr std::uint64_t kMaxFileBytes = 4 << 20;
 constexpr const char* kControlPrefix = "Control";
 
 // Device names come from drivers and may hold anything; a section name may not.
@@ -42,25 +44,22 @@ std::optional<T> Number(const IniDocument& document, const std::string& section,
   return value;
 }
 
-// nullopt when the file exists and cannot be read.
-std::optional<IniDocument> Read(const std::filesystem::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  if (!in) {
-    std::error_code error;
-    if (!std::filesystem::exists(file, error) && !error) return IniDocument();
-    return std::nullopt;
-  }
-  std::ostringstream text;
-  text << in.rdbuf();
-  if (in.bad()) return std::nullopt;
-  return IniDocument(text.str());
+// nullopt when the file exists and cannot be read (also a FIFO, device or
+// folder in its place, or a file too large); `error` says why.
+std::optional<IniDocument> Read(const std::filesystem::path& file, std::error_code& error) {
+  std::string text;
+  error = platform::system::ReadFile(file, kMaxFileBytes, text);
+  if (error == std::errc::no_such_file_or_directory) error.clear();
+  if (error) return std::nullopt;
+  return IniDocument(text);
 }
 
 }  // namespace
 
 DeviceSettings DeviceSettingsFile::Load(const std::string& device) const {
   DeviceSettings settings;
-  const auto document = Read(file_);
+  std::error_code error;
+  const auto document = Read(file_, error);
   if (!document) return settings;
   const std::string section = SectionName(device);
   const auto fourcc = Number<std::uint32_t>(*document, section, "Fourcc");
@@ -94,8 +93,9 @@ DeviceSettings DeviceSettingsFile::Load(const std::string& device) const {
 
 std::error_code DeviceSettingsFile::Save(const std::string& device,
                                          const DeviceSettings& settings) const {
-  auto document = Read(file_);
-  if (!document) return {EIO, std::system_category()};
+  std::error_code error;
+  auto document = Read(file_, error);
+  if (!document) return error;
   const std::string section = SectionName(device);
   if (settings.format) {
     document->Set(section, "Fourcc", std::to_string(settings.format->fourcc));

@@ -34,7 +34,8 @@ class DeviceSettingsFile {
   // Nothing stored (or an unreadable file) gives empty settings.
   DeviceSettings Load(const std::string& device) const;
   // Replaces the device's section and keeps every other one. A file that
-  // exists but cannot be read is never written over.
+  // exists but cannot be read (also a FIFO, device or folder in its place,
+  // or a file over 4 MiB) is never written over; the error says why.
   std::error_code Save(const std::string& device, const DeviceSettings& settings) const;
 
  private:

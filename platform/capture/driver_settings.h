@@ -1,5 +1,5 @@
 // Plain values behind the driver dialogs: device controls, frame formats and
-// the sound format. Shared by the capture widget, its backends and dialogs.
+// the sound format. Shared by the capture session, its backends and dialogs.
 #pragma once
 
 #include <cstdint>

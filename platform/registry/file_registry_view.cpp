@@ -2,12 +2,18 @@
 
 #include <algorithm>
 #include <cctype>
-#include <fstream>
+#include <cstdint>
 #include <optional>
+#include <sstream>
+
+#include "platform/system/file_reader.h"
 
 namespace platform::registry {
 
 namespace {
+
+// Far beyond any values stated by hand.
+constexpr std::uint64_t kMaxFileBytes = 4 << 20;
 
 constexpr std::pair<const char*, std::uint32_t> kRoots[] = {
     {"HKEY_CLASSES_ROOT", kHkeyClassesRoot},
@@ -88,7 +94,9 @@ std::optional<RegistryValue> ParseData(const std::string& data) {
 }  // namespace
 
 FileRegistryView::FileRegistryView(const std::filesystem::path& file) {
-  std::ifstream in(file);
+  std::string text;
+  readError_ = platform::system::ReadFile(file, kMaxFileBytes, text);
+  std::istringstream in(text);
   std::optional<std::string> key;
   std::string line;
   while (std::getline(in, line)) {

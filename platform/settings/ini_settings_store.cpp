@@ -1,25 +1,26 @@
 #include "platform/settings/ini_settings_store.h"
 
-#include <fcntl.h>
 #include <pwd.h>
 #include <unistd.h>
 
-#include <cerrno>
+#include <cstdint>
 #include <cstdlib>
 #include <stdexcept>
 #include <utility>
 
 #include "platform/system/atomic_file.h"
-#include "platform/system/unique_fd.h"
+#include "platform/system/file_reader.h"
 
 namespace platform::settings {
 
 namespace {
 
-using platform::system::UniqueFd;
+using platform::system::ReadFile;
 using platform::system::WriteFileAtomically;
 
 constexpr mode_t kFileMode = 0600;
+// Far beyond any settings file; more is not one.
+constexpr std::uint64_t kMaxFileBytes = 4 << 20;
 
 std::string EnvOrEmpty(const char* name) {
   const char* value = std::getenv(name);
@@ -57,23 +58,13 @@ std::filesystem::path IniSettingsStore::DefaultPath(const std::string& app) {
 IniSettingsStore::File IniSettingsStore::Load(std::filesystem::path path) {
   File file;
   file.path = std::move(path);
-  UniqueFd fd(::open(file.path.c_str(), O_RDONLY | O_CLOEXEC));
-  if (!fd.IsOpen()) {
-    // Only a missing file is a fresh start; any other failure keeps the file safe.
-    if (errno != ENOENT) file.readError = {errno, std::system_category()};
-    return file;
-  }
   std::string text;
-  char buffer[8192];
-  for (;;) {
-    const ssize_t n = ::read(fd.Get(), buffer, sizeof buffer);
-    if (n == 0) break;
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      file.readError = {errno, std::system_category()};
-      return file;
-    }
-    text.append(buffer, static_cast<std::size_t>(n));
+  const std::error_code error = ReadFile(file.path, kMaxFileBytes, text);
+  // Only a missing file is a fresh start; any other failure keeps the file safe.
+  if (error == std::errc::no_such_file_or_directory) return file;
+  if (error) {
+    file.readError = error;
+    return file;
   }
   file.document = IniDocument(text);
   return file;
@@ -87,6 +78,10 @@ IniSettingsStore::File& IniSettingsStore::FileFor(const std::string& app) {
   auto it = files_.find(app);
   if (it == files_.end()) it = files_.emplace(app, Load(DefaultPath(app))).first;
   return it->second;
+}
+
+std::error_code IniSettingsStore::ReadError(const std::string& app) {
+  return FileFor(app).readError;
 }
 
 std::string IniSettingsStore::GetSetting(const std::string& app, const std::string& section,

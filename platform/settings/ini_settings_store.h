@@ -1,7 +1,9 @@
 // Settings in an INI file per application,
 // $XDG_CONFIG_HOME/<app>/<app>.ini (~/.config when unset or empty). The
 // file is read once and kept in memory; every save rewrites it in one step
-// with mode 0600, as it holds the scrambled remote password.
+// with mode 0600, as it holds the scrambled remote password. A file that
+// exists but cannot be read (also one that is not a regular file, or is
+// larger than 4 MiB) is never written over.
 #pragma once
 
 #include <filesystem>
@@ -37,6 +39,10 @@ class IniSettingsStore : public SettingsStore {
 
   // Of the last SaveSetting; empty after a successful one.
   std::error_code LastWriteError() const { return lastWriteError_; }
+  // Why the application's file exists but could not be read, reading it
+  // first if that has not happened yet; empty when it was read or is
+  // missing. Settings that could not be read are kept in memory only.
+  std::error_code ReadError(const std::string& app);
 
  private:
   struct File {

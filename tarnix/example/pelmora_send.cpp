@@ -6,18 +6,19 @@
 // that ended without either), 2 for bad arguments.
 #include <QCoreApplication>
 #include <QTimer>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
 #include <iostream>
 #include <map>
-#include <sstream>
 #include <string>
+#include <system_error>
 #include <tuple>
 
 #include "platform/automation/automation_error.h"
 #include "platform/automation/component_registry.h"
 #include "platform/automation/event_sinks.h"
+#include "platform/system/file_reader.h"
 #include "tarnix/pelmora_ids.h"
 
 namespace {
@@ -29,7 +30,12 @@ constexpr const char* kUsage =
     "usage: pelmora-send --server HOST [--port N] --from ADDR [--name TEXT] --to LIST\n"
     "                    [--cc LIST] [--reply-to ADDR] --subject TEXT [--mime TYPE]\n"
     "                    --body FILE [--attach LIST] [--timeout S]\n"
+    "  FILE: a regular file of at most 64 MiB\n"
     "  LIST: entries separated by \";\"; --attach entries may end in \"|type\"\n";
+
+// The body goes whole into a property: a regular file, at most as large as
+// the control takes an attachment.
+constexpr std::uint64_t kMaxBodyBytes = 64 << 20;
 
 int Usage(const std::string& problem) {
   std::cerr << "pelmora-send: " << problem << "\n" << kUsage;
@@ -122,13 +128,17 @@ int main(int argc, char** argv) {
                    std::to_string(high));
     }
   }
-  std::ifstream bodyFile(options["--body"], std::ios::binary);
-  if (!bodyFile) return Usage("cannot read " + options["--body"]);
-  std::ostringstream body;
-  body << bodyFile.rdbuf();
+  std::string body;
+  if (const std::error_code error =
+          platform::system::ReadFile(options["--body"], kMaxBodyBytes, body)) {
+    return Usage("cannot read " + options["--body"] + ": " + error.message());
+  }
 
-  QCoreApplication app(argc, argv);
+  // The registry, and the libraries it loads, outlive the application:
+  // notifications the control's sockets posted are still queued when the
+  // mail ends, and the application's end deletes them with their code.
   automation::ComponentRegistry registry;
+  QCoreApplication app(argc, argv);
   registry.RegisterServer(tarnix::kPelmoraProgId, tarnix::kPelmoraClassId, tarnix::kTarnixLibrary);
   Outcome outcome;
   try {
@@ -147,7 +157,7 @@ int main(int argc, char** argv) {
     PutProperty(*control, id::kReplyEmailAddress, options["--reply-to"]);
     PutProperty(*control, id::kMessageSubject, options["--subject"]);
     PutProperty(*control, id::kMessageMimeType, options["--mime"]);
-    PutProperty(*control, id::kMessageBody, body.str());
+    PutProperty(*control, id::kMessageBody, body);
     PutProperty(*control, id::kAttachments, options["--attach"]);
 
     auto events = QueryInterface<automation::IEventSource>(control);

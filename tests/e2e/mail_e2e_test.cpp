@@ -168,5 +168,46 @@ TEST(MailEndToEnd, AFailedMailIsLoggedAndTheNextRecordingMailsOnceTheServerIsBac
   EXPECT_EQ(decoded.height(), 240);
 }
 
+// A mail whose server never ends its greeting is still under way, with the
+// socket's notifications queued, when SIGTERM comes: the program ends
+// normally (it once crashed in the mail library's unloaded code).
+TEST(MailEndToEnd, SigtermDuringAMailEndsTheProgramNormally) {
+  const ProgramFolders folders;
+  const int smtpPort = FreePort();
+  folders.WriteSettings("RecStop=1\nTimeType=1\nNotify=1\nEMail=" + std::string(kAddress) +
+                        "\nSMTPServer=127.0.0.1:" + std::to_string(smtpPort) + "\n");
+  QProcess server;
+  server.start("/usr/bin/python3",
+               {ORVANTA_SOURCE_DIR "/tests/e2e/endless_smtp.py", QString::number(smtpPort)});
+  ASSERT_TRUE(server.waitForStarted(10000));
+  ASSERT_TRUE(server.waitForReadyRead(10000));  // "listening"
+
+  QProcessEnvironment env = folders.EnvironmentFor("scene:3,2");
+  env.insert("ORVANTIX_VIRTUAL_CAMERA_SIZE", "320x240");
+  QProcess program;
+  program.setProcessEnvironment(env);
+  program.setProcessChannelMode(QProcess::ForwardedChannels);
+  program.start(ORVANTA_BINARY_DIR "/app/orvantix", {"/START"});
+  ASSERT_TRUE(program.waitForStarted(10000));
+
+  // The recording ends ten seconds after the motion; its mail connects.
+  std::string said;
+  ASSERT_TRUE(WaitUntil(
+      program,
+      [&] {
+        server.waitForReadyRead(100);
+        said += server.readAllStandardOutput().toStdString();
+        return said.find("connected") != std::string::npos;
+      },
+      120s));
+  std::this_thread::sleep_for(500ms);  // the greeting floods in meanwhile
+  ::kill(static_cast<pid_t>(program.processId()), SIGTERM);
+  ASSERT_TRUE(program.waitForFinished(30000));
+  EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
+  EXPECT_EQ(program.exitCode(), 0);
+  server.kill();
+  server.waitForFinished(10000);
+}
+
 }  // namespace
 }  // namespace orvantix::tests

@@ -65,7 +65,7 @@ class FakeForm : public FormView {
   void SetCaption(const std::string& c) override { caption = c; }
   std::string Caption() const override { return caption; }
   void SetPanelText(int panel, const std::string& text) override { panels[panel] = text; }
-  std::string PanelText(int panel) const override;
+  std::string PanelText(int panel) const;
   MenuItem& Menu(const std::string& name) override;
   MenuItem& MenuArray(const std::string& name, int index) override;
   void LoadMenuArrayEntry(const std::string& name, int index) override;

@@ -7,6 +7,7 @@
 #include <fstream>
 #include <optional>
 
+#include "tests/support/not_a_file.h"
 #include "tests/support/temp_folder.h"
 
 namespace platform::settings {
@@ -45,6 +46,26 @@ TEST(FolderLock, FolderThatCannotBeMadeIsNoOtherHolder) {
   EXPECT_FALSE(lock.HeldElsewhere());
   EXPECT_FALSE(lock.Error().empty());
 }
+
+class FolderLockNotAFileTest : public ::testing::TestWithParam<testsupport::NotAFile> {};
+
+TEST_P(FolderLockNotAFileTest, InPlaceOfTheLockFileIsNoLockAndNoOtherHolder) {
+  TempFolder temp;
+  const fs::path folder = temp.Path() / "Orvantix";
+  fs::create_directory(folder);
+  testsupport::MakeNotAFile(folder / "Orvantix.lock", GetParam());
+  const FolderLock lock(folder, "Orvantix");
+  EXPECT_FALSE(lock.Held());
+  EXPECT_FALSE(lock.HeldElsewhere());
+  EXPECT_EQ(lock.Error(), "not a regular file");
+  EXPECT_TRUE(testsupport::IsStill(folder / "Orvantix.lock", GetParam()));
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, FolderLockNotAFileTest,
+                         ::testing::ValuesIn(testsupport::kNotAFileKinds),
+                         [](const ::testing::TestParamInfo<testsupport::NotAFile>& kind) {
+                           return testsupport::NameOf(kind.param);
+                         });
 
 }  // namespace
 }  // namespace platform::settings

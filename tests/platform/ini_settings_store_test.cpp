@@ -4,13 +4,16 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
 #include <vector>
 
+#include "platform/system/file_reader.h"
 #include "tests/support/files.h"
+#include "tests/support/not_a_file.h"
 #include "tests/support/scoped_env.h"
 #include "tests/support/temp_folder.h"
 #include "tests/support/unprivileged.h"
@@ -42,6 +45,7 @@ class IniSettingsStoreTest : public ::testing::Test {
 
 TEST_F(IniSettingsStoreTest, MissingFileReadsAsEmpty) {
   IniSettingsStore store(file);
+  EXPECT_FALSE(store.ReadError(kApp));
   EXPECT_EQ(store.GetSetting(kApp, kSection, "Camera", "2"), "2");
   EXPECT_FALSE(fs::exists(file)) << "reading alone must not create the file";
 }
@@ -181,6 +185,38 @@ TEST_F(IniSettingsStoreTest, AFolderInPlaceOfTheFileIsNeverReplaced) {
   EXPECT_TRUE(store.LastWriteError());
   EXPECT_TRUE(fs::is_directory(file / "inside"));
 }
+
+TEST_F(IniSettingsStoreTest, AFileOverTheLimitIsRefusedAndKept) {
+  fs::create_directories(file.parent_path());
+  constexpr std::uint64_t kSize = (4 << 20) + 1;
+  testsupport::MakeSparseFile(file, kSize);
+  IniSettingsStore store(file);
+  EXPECT_EQ(store.ReadError(kApp).message(), "larger than 4194304 bytes");
+  store.SaveSetting(kApp, kSection, "Camera", "3");
+  EXPECT_EQ(store.LastWriteError(), platform::system::FileReadErrc::kTooLarge);
+  EXPECT_EQ(fs::file_size(file), kSize);
+}
+
+class IniSettingsStoreNotAFileTest : public ::testing::TestWithParam<testsupport::NotAFile> {};
+
+TEST_P(IniSettingsStoreNotAFileTest, IsRefusedAtOnceAndNeverReplaced) {
+  TempFolder temp;
+  const fs::path file = temp.Path() / "Orvantix.ini";
+  testsupport::MakeNotAFile(file, GetParam());
+  IniSettingsStore store(file);
+  EXPECT_EQ(store.ReadError(kApp), platform::system::FileReadErrc::kNotRegularFile);
+  EXPECT_EQ(store.ReadError(kApp).message(), "not a regular file");
+  EXPECT_EQ(store.GetSetting(kApp, kSection, "Camera", "2"), "2");
+  store.SaveSetting(kApp, kSection, "Camera", "3");
+  EXPECT_EQ(store.LastWriteError(), platform::system::FileReadErrc::kNotRegularFile);
+  EXPECT_TRUE(testsupport::IsStill(file, GetParam()));
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, IniSettingsStoreNotAFileTest,
+                         ::testing::ValuesIn(testsupport::kNotAFileKinds),
+                         [](const ::testing::TestParamInfo<testsupport::NotAFile>& kind) {
+                           return testsupport::NameOf(kind.param);
+                         });
 
 TEST_F(IniSettingsStoreTest, NamesThatWouldBreakTheFileAreRefused) {
   IniSettingsStore store(file);

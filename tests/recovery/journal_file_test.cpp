@@ -2,11 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <filesystem>
+#include <functional>
+#include <ostream>
 #include <string>
 #include <vector>
 
 #include "tests/support/files.h"
+#include "tests/support/not_a_file.h"
 #include "tests/support/temp_folder.h"
 
 namespace orvantix::recovery {
@@ -136,6 +140,56 @@ TEST(JournalFile, AFolderThatCannotHoldTheJournalIsSaid) {
   EXPECT_TRUE(journal.Read().entries.empty());
   EXPECT_TRUE(journal.Read().problems.empty());
 }
+
+// A journal that cannot be read is said at start-up, and no change replaces
+// it: the next start must still find what it holds.
+struct UnreadableJournal {
+  std::string name;
+  std::function<void(const fs::path&)> arrange;
+  std::function<bool(const fs::path&)> untouched;
+  std::string reason;
+};
+
+void PrintTo(const UnreadableJournal& c, std::ostream* out) { *out << c.name; }
+
+std::vector<UnreadableJournal> UnreadableJournals() {
+  using testsupport::NotAFile;
+  std::vector<UnreadableJournal> cases;
+  for (const NotAFile kind : testsupport::kNotAFileKinds) {
+    cases.push_back({testsupport::NameOf(kind),
+                     [kind](const fs::path& p) { testsupport::MakeNotAFile(p, kind); },
+                     [kind](const fs::path& p) { return testsupport::IsStill(p, kind); },
+                     "not a regular file"});
+  }
+  constexpr std::uint64_t kOver = (4 << 20) + 1;
+  cases.push_back({"OverTheLimit", [](const fs::path& p) { testsupport::MakeSparseFile(p, kOver); },
+                   [](const fs::path& p) { return fs::file_size(p) == kOver; },
+                   "larger than 4194304 bytes"});
+  return cases;
+}
+
+class JournalFileUnreadableTest : public ::testing::TestWithParam<UnreadableJournal> {};
+
+TEST_P(JournalFileUnreadableTest, IsSaidAndNeverReplaced) {
+  const UnreadableJournal& c = GetParam();
+  TempFolder folder;
+  const fs::path path = folder.Path() / JournalFile::kFileName;
+  c.arrange(path);
+  JournalFile journal(path, "/c");
+  const std::string said = path.string() + " cannot be read: " + c.reason;
+  const JournalContents read = journal.Read();
+  EXPECT_TRUE(read.entries.empty());
+  EXPECT_EQ(read.problems, std::vector<std::string>{said});
+  EXPECT_EQ(journal.RecordingStarting(Recording("/v/1.avi")), said);
+  EXPECT_EQ(journal.RecordingLogged("/v/1.avi"), said);
+  EXPECT_TRUE(c.untouched(path));
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, JournalFileUnreadableTest,
+                         ::testing::ValuesIn(UnreadableJournals()),
+                         [](const ::testing::TestParamInfo<UnreadableJournal>& test) {
+                           return test.param.name;
+                         });
 
 }  // namespace
 }  // namespace orvantix::recovery

@@ -122,6 +122,15 @@ def main():
         usage = subprocess.run([pelmora_send] + bad, capture_output=True, text=True)
         if usage.returncode != 2 or "usage:" not in usage.stderr:
             fail("%r gave %d: %s" % (bad, usage.returncode, usage.stderr))
+    # A body that is no regular file is refused at once, not waited on.
+    fifo = os.path.join(work, "fifo")
+    os.mkfifo(fifo)
+    for odd in (fifo, work, "/dev/zero"):
+        usage = subprocess.run(
+            [pelmora_send, "--server", "h", "--from", "a", "--to", "b", "--subject", "s",
+             "--body", odd], capture_output=True, text=True, timeout=60)
+        if usage.returncode != 2 or "cannot read %s: not a regular file" % odd not in usage.stderr:
+            fail("--body %s gave %d: %s" % (odd, usage.returncode, usage.stderr))
     refused = subprocess.run(
         [pelmora_send, "--server", "127.0.0.1", "--port", str(free_port()), "--from", "a@b",
          "--to", "c@d", "--subject", "s", "--body", body_path],

@@ -3,10 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <fstream>
 #include <random>
 #include <regex>
 
+#include "tests/support/not_a_file.h"
 #include "tests/support/temp_folder.h"
 #include "tests/tarnix/mail_text.h"
 #include "tests/tarnix/pelmora_fixture.h"
@@ -409,6 +411,43 @@ TEST(PelmoraSendMailTest, AttachmentsGoInBlocksOfWholeLinesWithProgress) {
   EXPECT_EQ(smallLines.size(), 20u);
   EXPECT_EQ(smallLines[18].size(), 40u);
   EXPECT_TRUE(smallLines[18].ends_with("=="));
+}
+
+TEST(PelmoraSendMailTest, WhatIsNoRegularFileIsSkippedAsAMissingOne) {
+  testsupport::TempFolder folder;
+  const std::string bytes = WriteFile(folder.Path() / "a.bin", 10, 6);
+  std::string attachments = (folder.Path() / "a.bin").string();
+  for (const testsupport::NotAFile kind : testsupport::kNotAFileKinds) {
+    const std::string name = testsupport::NameOf(kind);
+    testsupport::MakeNotAFile(folder.Path() / name, kind);
+    attachments += ";" + (folder.Path() / name).string();
+  }
+  ScriptedSmtpServer server;
+  PelmoraUnderTest p;
+  p.Set(id::kMessageBody, "body");
+  p.Set(id::kAttachments, attachments);
+  ASSERT_TRUE(p.ConnectTo(server.Port()));
+  p.Call(id::kSendMail);
+  ASSERT_EQ(p.Events().back(), "MailSendComplete");
+  const std::string mail = server.Messages().at(0);
+  for (const testsupport::NotAFile kind : testsupport::kNotAFileKinds)
+    EXPECT_EQ(mail.find(testsupport::NameOf(kind)), std::string::npos) << mail;
+  EXPECT_EQ(testsupport::DecodeBase64(PartBody(mail, "a.bin").at(0)), bytes);
+  EXPECT_EQ(std::get<1>(Progress(p).back()), 4 + 10);
+}
+
+TEST(PelmoraSendMailTest, AnAttachmentOverTheLimitFailsTheMailBeforeItBegins) {
+  testsupport::TempFolder folder;
+  const std::filesystem::path huge = folder.Path() / "huge.bin";
+  testsupport::MakeSparseFile(huge, (std::uint64_t{64} << 20) + 1);
+  ScriptedSmtpServer server;
+  PelmoraUnderTest p;
+  p.Set(id::kAttachments, huge.string());
+  ASSERT_TRUE(p.ConnectTo(server.Port()));
+  // 75: the automation error for a file that cannot be read.
+  EXPECT_EQ(p.CallForError(id::kSendMail), 75);
+  EXPECT_TRUE(Matching(server.Commands(), "mail from:").empty());
+  EXPECT_TRUE(server.Messages().empty());
 }
 
 TEST(PelmoraSendMailTest, EmptyAttachmentsAloneMakeNoMultipartMail) {

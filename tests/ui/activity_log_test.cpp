@@ -7,11 +7,13 @@
 
 #include <algorithm>
 #include <csignal>
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 
 #include "tests/fakes/engine_harness.h"
+#include "tests/support/not_a_file.h"
 #include "tests/support/unprivileged.h"
 
 namespace orvantix::tests {
@@ -257,6 +259,44 @@ TEST_F(ActivityLogTest, ClearReturnsToTheTemplateOrLeavesNoLog) {
   AddRecording("lost");
   EXPECT_FALSE(fs::exists(log.LogPath()));
 }
+
+TEST_F(ActivityLogTest, ALogOverTheLimitIsLeftAsItIs) {
+  constexpr std::uint64_t kSize = (64 << 20) + 1;
+  testsupport::MakeSparseFile(log.LogPath(), kSize);
+  EXPECT_EQ(log.AddLogEntry(kStart, kEnd, "/v/a.avi", "Cam", 4.0f),
+            "cannot read " + log.LogPath().string() + ": larger than 67108864 bytes");
+  EXPECT_EQ(fs::file_size(log.LogPath()), kSize);
+}
+
+class ActivityLogNotAFileTest : public ActivityLogTest,
+                                public ::testing::WithParamInterface<testsupport::NotAFile> {};
+
+TEST_P(ActivityLogNotAFileTest, InPlaceOfTheLogGetsNoRowAndSaysWhy) {
+  Write(log.TemplatePath(), kPage);
+  testsupport::MakeNotAFile(log.LogPath(), GetParam());
+  log.CreateFromTemplateIfMissing();
+  EXPECT_EQ(log.AddLogEntry(kStart, kEnd, "/v/a.avi", "Cam", 4.0f),
+            "cannot read " + log.LogPath().string() + ": not a regular file");
+  EXPECT_TRUE(testsupport::IsStill(log.LogPath(), GetParam()));
+}
+
+TEST_P(ActivityLogNotAFileTest, InPlaceOfTheTemplateMakesNoLogAndClearsNothing) {
+  testsupport::MakeNotAFile(log.TemplatePath(), GetParam());
+  log.CreateFromTemplateIfMissing();
+  EXPECT_FALSE(fs::exists(log.LogPath()));
+  WriteLog(kPage);
+  AddRecording("one");
+  const std::string withRow = ReadLog();
+  log.Clear();
+  EXPECT_EQ(ReadLog(), withRow);
+  EXPECT_TRUE(testsupport::IsStill(log.TemplatePath(), GetParam()));
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, ActivityLogNotAFileTest,
+                         ::testing::ValuesIn(testsupport::kNotAFileKinds),
+                         [](const ::testing::TestParamInfo<testsupport::NotAFile>& kind) {
+                           return testsupport::NameOf(kind.param);
+                         });
 
 }  // namespace
 }  // namespace orvantix::tests

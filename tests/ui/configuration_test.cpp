@@ -141,7 +141,7 @@ TEST_F(ConfigurationTest, AFolderThatIsNotThereOrIsAFileIsRefused) {
   Open();
   std::ofstream(h.folder.Path() / "a-file") << "x";
   for (const std::string& folder : {(h.folder.Path() / "missing").string(),
-                                   (h.folder.Path() / "a-file").string(), std::string("   ")}) {
+                                    (h.folder.Path() / "a-file").string(), std::string("   ")}) {
     view.texts[1] = folder;
     model->Command1_Click();
     ASSERT_FALSE(view.messages.empty()) << folder;
@@ -287,6 +287,34 @@ TEST_F(ConfigurationTest, AnUnknownSaverSelectsNoneAndCancelChangesNothing) {
   model->Command1_Click();
   EXPECT_EQ(h.store.Value("Saver"), "--- Do not enable a screen saver ---");
   EXPECT_EQ(S().SAVER, "--- Do not enable a screen saver ---");
+}
+
+// A first run starts with the defaults table; OK without a change stores
+// them in a form that the next start-up reads as the same watch.
+TEST_F(ConfigurationTest, DefaultsTheDialogStoresReadBackAsTheSameWatch) {
+  Open();
+  model->Command1_Click();
+  ASSERT_TRUE(view.closed);
+  model.reset();
+  const EngineState first = S();
+  EXPECT_EQ(first.EMail, defaults::kEMail);
+  EXPECT_EQ(first.SMTPServer, defaults::kSMTPServer);
+  EXPECT_EQ(first.LowSpace, defaults::kLowSpace);
+  EXPECT_EQ(first.RemotePW, defaults::kRemotePW);
+  EXPECT_EQ(first.Notify, defaults::kNotify);
+  EXPECT_EQ(first.APM, defaults::kAPM);
+
+  h.form = FakeForm();
+  h.Start();
+  E().Form_Load();
+  EXPECT_EQ(S().VidPath, first.VidPath);
+  EXPECT_EQ(S().EMail, first.EMail);
+  EXPECT_EQ(S().SMTPServer, first.SMTPServer);
+  EXPECT_EQ(S().LowSpace, first.LowSpace);
+  EXPECT_EQ(S().RemotePW, first.RemotePW);
+  EXPECT_EQ(S().Notify, first.Notify);
+  EXPECT_EQ(S().APM, first.APM);
+  EXPECT_EQ(h.kelvra.FrameRate(), defaults::kCaptureFPS);
 }
 
 TEST(ConfigurationText, FreeSpaceHasOneDecimalAndNumbersAreReadFromTheFront) {

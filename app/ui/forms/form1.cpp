@@ -14,56 +14,16 @@
 #include <stdexcept>
 
 #include "app/engine/state_words.h"
-#include "app/measure/measure_pool.h"
-#include "app/measure/measure_threads.h"
 #include "app/ui/forms/about_form.h"
 #include "app/ui/forms/configuration_form.h"
 #include "app/ui/forms/message_box.h"
 #include "app/ui/forms/statistics_form.h"
 #include "app/ui/forms/timer_form.h"
 #include "platform/window/message_pump.h"
-#include "tarnix/pelmora_ids.h"
 
 namespace orvantix {
 
 namespace {
-
-// The configuration dialog's view of the console's listener: listening
-// binds too, and reports an unavailable port itself.
-class ConsoleListener final : public ListenerControl {
- public:
-  ConsoleListener(platform::net::Winsock& winsock, TelnetConsole& console)
-      : winsock_(winsock), console_(console) {}
-  std::string LocalIP() const override { return winsock_.LocalIP(); }
-  int State() const override { return winsock_.State(); }
-  void Bind() override {}
-  void Listen() override { console_.StartListening(); }
-  void Close() override { console_.StopListening(); }
-
- private:
-  platform::net::Winsock& winsock_;
-  TelnetConsole& console_;
-};
-
-// The frame measure's results reach the engine through a queued call on
-// the UI thread; calls still queued when the window ends die with it.
-class QueuedMeasureHandBack final : public MeasureHandBack {
- public:
-  QueuedMeasureHandBack(QObject* context, const std::unique_ptr<Engine>& engine)
-      : context_(context), engine_(engine) {}
-  void ResultsReady() override {
-    QMetaObject::invokeMethod(
-        context_,
-        [&engine = engine_] {
-          if (engine) engine->MeasuredFramesReady();
-        },
-        Qt::QueuedConnection);
-  }
-
- private:
-  QObject* context_;
-  const std::unique_ptr<Engine>& engine_;
-};
 
 constexpr int kMarginTwips = 120;
 constexpr int kDesignWidthTwips = 7950;
@@ -86,46 +46,9 @@ QString ArrayEntryName(const std::string& name, int index) {
 }  // namespace
 
 Form1::Form1(platform::capture::CaptureControl& kelvra, QWidget* kelvraWidget,
-             platform::settings::SettingsStore& store, platform::system::SystemServices& system,
-             Switches switches, EngineOptions options, const std::filesystem::path& dataFolder,
-             Clock& clock)
-    : kelvra_(kelvra),
-      store_(store),
-      system_(system),
-      log_(dataFolder),
-      kelvraWidget_(kelvraWidget) {
+             platform::settings::SettingsStore& store, platform::system::SystemServices& system)
+    : kelvra_(kelvra), store_(store), system_(system), kelvraWidget_(kelvraWidget) {
   setObjectName("Form1");
-  engine_ = std::make_unique<Engine>(*this, kelvra, store, clock, system, log_, switches,
-                                     std::move(options));
-  const int measureThreads =
-      measure::MeasureThreads(std::getenv(measure::kMeasureThreadsVariable), std::cerr);
-  if (measureThreads > 1) {
-    measureHandBack_ = std::make_unique<QueuedMeasureHandBack>(this, engine_);
-    try {
-      measurePool_ = std::make_unique<measure::MeasurePool>(measureThreads, *measureHandBack_);
-      engine_->SetFrameMeasure(measurePool_.get());
-    } catch (const std::runtime_error& error) {
-      std::cerr << "orvantix: " << error.what() << "; frames are measured in the frame event\n";
-    }
-  }
-  HelpTargets help;
-  help.documentationFolder = dataFolder;
-  commands_ =
-      std::make_unique<MenuCommands>(*engine_, *this, kelvra, store, system, log_, std::move(help));
-  power_ = std::make_unique<HostPower>(*engine_, subclassing_.PredeclaredSubCls(),
-                                       messageWindow_.Hwnd(), &suspendGuard_, registry_, system);
-  engine_->SetMessageHook(power_.get());
-  kelvra.SetEventSink(engine_.get());
-  engine_->SetPumpMessages(&platform::window::PumpMessages);
-  console_ =
-      std::make_unique<TelnetConsole>(*engine_, kelvra, winsock_, brakeTimer_, clock, std::cerr);
-  engine_->SetRemoteConsole(console_.get());
-  consoleListener_ = std::make_unique<ConsoleListener>(winsock_, *console_);
-  components_.RegisterServer(tarnix::kPelmoraProgId, tarnix::kPelmoraClassId,
-                             tarnix::kTarnixLibrary);
-  mailer_ = std::make_unique<NotificationMailer>(*engine_, controls_);
-  engine_->SetMailer(mailer_.get());
-
   BuildMenus();
   BuildStatusBar();
 
@@ -146,32 +69,30 @@ Form1::Form1(platform::capture::CaptureControl& kelvra, QWidget* kelvraWidget,
   kelvraWidget_->resize(std::max(0, frameWidth - 2 * ToPixels(kMarginTwips)),
                         std::max(0, frameHeight - 2 * ToPixels(kMarginTwips)));
 
-  QObject::connect(&timer1_.Timer(), &QTimer::timeout, this, [this] { engine_->Timer1_Timer(); });
-  QObject::connect(&timer2_.Timer(), &QTimer::timeout, this, [this] { engine_->Timer2_Timer(); });
-  QObject::connect(&brakeTimer_.Timer(), &QTimer::timeout, this,
-                   [this] { console_->BrakeTimer_Timer(); });
+  QObject::connect(&timer1_.Timer(), &QTimer::timeout, this, [this] {
+    if (parts_) parts_->engine.Timer1_Timer();
+  });
+  QObject::connect(&timer2_.Timer(), &QTimer::timeout, this, [this] {
+    if (parts_) parts_->engine.Timer2_Timer();
+  });
 }
 
-Form1::~Form1() {
-  // The engine talks to the window while it ends; it goes first.
-  if (loaded_ && !unloaded_) engine_->Form_Unload();
-  kelvra_.SetEventSink(nullptr);
-  engine_->SetRemoteConsole(nullptr);
-  consoleListener_.reset();
-  console_.reset();
-  engine_->SetMailer(nullptr);
-  mailer_.reset();
-  engine_->SetMessageHook(nullptr);
-  power_.reset();
-  commands_.reset();
-  engine_->SetFrameMeasure(nullptr);
-  measurePool_.reset();
-  engine_.reset();
-}
+Form1::~Form1() = default;
+
+void Form1::Attach(const FormParts& parts) { parts_.emplace(parts); }
 
 void Form1::Load() {
-  engine_->Form_Load();
+  if (!parts_ || loaded_) return;
+  parts_->engine.Form_Load();
   loaded_ = true;
+}
+
+void Form1::Unload() {
+  if (!Running()) return;
+  unloaded_ = true;
+  parts_->engine.Form_Unload();
+  // No remote command may reach an engine that has shut down.
+  parts_->console.StopListening();
 }
 
 QAction* Form1::AddEntry(QMenu* parent, const MenuEntry& entry) {
@@ -217,14 +138,14 @@ void Form1::ConnectCommand(QAction* action, const MenuEntry& entry) {
   QObject::connect(action, &QAction::triggered, this, [this, action, command] {
     // The commands own every check mark: undo Qt's own toggle first.
     if (action->isCheckable()) ItemFor(action).SetChecked(!action->isChecked());
-    (commands_.get()->*command)();
+    if (parts_) (parts_->commands.*command)();
   });
 }
 
 void Form1::ConnectArrayCommand(QAction* action, MenuArrayCommand command, int index) {
   QObject::connect(action, &QAction::triggered, this, [this, action, command, index] {
     if (action->isCheckable()) ItemFor(action).SetChecked(!action->isChecked());
-    (commands_.get()->*command)(static_cast<std::int16_t>(index));
+    if (parts_) (parts_->commands.*command)(static_cast<std::int16_t>(index));
   });
 }
 
@@ -347,7 +268,7 @@ void Form1::SetWindowRect(const Rect& rect) {
   placedPos_ = pos();
   placedSize_ = size();
   // A hidden window gets its resize event only when shown; lay out now.
-  engine_->Form_Resize();
+  if (parts_) parts_->engine.Form_Resize();
 }
 
 Rect Form1::PicFrameRect() const {
@@ -370,7 +291,7 @@ void Form1::SetKelvraSize(int width, int height) {
 
 void Form1::LoadStatistics() {
   if (statistics_) return;
-  statistics_ = new StatisticsForm(*engine_, kelvra_, this);
+  statistics_ = new StatisticsForm(parts_->engine, kelvra_, this);
 }
 
 void Form1::ShowStatistics() {
@@ -394,8 +315,8 @@ void Form1::SetStatisticsDriverStatus(const std::string& text) {
 bool Form1::StatisticsVisible() const { return statistics_ && statistics_->isVisible(); }
 
 void Form1::ShowConfigurationModal() {
-  ConfigurationForm configuration(*engine_, kelvra_, store_, system_, consoleListener_.get(),
-                                  *power_, this);
+  ConfigurationForm configuration(parts_->engine, kelvra_, store_, system_,
+                                  &parts_->consoleListener, parts_->power, this);
   configuration.exec();
 }
 
@@ -405,28 +326,23 @@ void Form1::ShowAboutModal() {
 }
 
 void Form1::ShowTimerFormModal() {
-  TimerForm countdown(*engine_, this);
+  TimerForm countdown(parts_->engine, this);
   countdown.exec();
 }
 
 void Form1::resizeEvent(QResizeEvent* event) {
   QMainWindow::resizeEvent(event);
-  if (loaded_ && !unloaded_) engine_->Form_Resize();
+  if (Running()) parts_->engine.Form_Resize();
 }
 
 void Form1::changeEvent(QEvent* event) {
   QMainWindow::changeEvent(event);
-  if (event->type() == QEvent::WindowStateChange && loaded_ && !unloaded_ && !isMinimized())
-    engine_->Form_Resize();
+  if (event->type() == QEvent::WindowStateChange && Running() && !isMinimized())
+    parts_->engine.Form_Resize();
 }
 
 void Form1::closeEvent(QCloseEvent* event) {
-  if (loaded_ && !unloaded_) {
-    unloaded_ = true;
-    engine_->Form_Unload();
-    // No remote command may reach an engine that has shut down.
-    console_->StopListening();
-  }
+  Unload();
   event->accept();
 }
 

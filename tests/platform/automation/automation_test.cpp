@@ -2,6 +2,9 @@
 // registry loading libraries, the control collection.
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
+#include <vector>
+
 #include "platform/automation/automation_error.h"
 #include "platform/automation/component_registry.h"
 #include "platform/automation/control_collection.h"
@@ -102,6 +105,21 @@ TEST_F(RegistryTest, LoadsTheLibraryOnFirstCreationOnly) {
   b.Reset();
   EXPECT_EQ(GetProperty(*a, 1).ToInt32(), 1);
   EXPECT_EQ(ErrorOf([&] { GetProperty(*a, 2); }), kMemberNotFound);
+}
+
+// A notification the library posted is still queued when the registry
+// ends; running (or deleting) it later must find the library's code there.
+TEST(RegistryLifetimeTest, EventsALibraryPostedOutliveTheRegistry) {
+  qunsetenv("ORVANTA_TEST_NOTIFIED");
+  {
+    ComponentRegistry registry({TEST_COMPONENT_DIR});
+    registry.RegisterServer("Test.Counter", "{TEST-COUNTER}", "libtest_component.so");
+    Ref<IDispatch> counter = registry.CreateObject("Test.Counter");
+    std::vector<Variant> none;
+    counter->Invoke(3, InvokeKind::kMethod, none);
+  }
+  QCoreApplication::sendPostedEvents();
+  EXPECT_EQ(qgetenv("ORVANTA_TEST_NOTIFIED"), "1");
 }
 
 TEST_F(RegistryTest, ReportsWhatCannotBeCreated) {

@@ -6,6 +6,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "tests/support/not_a_file.h"
 #include "tests/support/temp_folder.h"
 
 namespace platform::capture {
@@ -82,6 +83,27 @@ TEST(DeviceSettingsFileTest, AFileThatCannotBeWrittenSaysSo) {
   EXPECT_TRUE(file.Save("Cam", settings));
   EXPECT_FALSE(file.Load("Cam").jpegQuality.has_value());
 }
+
+class DeviceSettingsNotAFileTest : public ::testing::TestWithParam<testsupport::NotAFile> {};
+
+TEST_P(DeviceSettingsNotAFileTest, InPlaceOfTheFileGivesDefaultsAndIsNeverReplaced) {
+  testsupport::TempFolder folder;
+  const auto path = folder.Path() / "KelvraDevices.ini";
+  testsupport::MakeNotAFile(path, GetParam());
+  const DeviceSettingsFile file(path);
+  EXPECT_FALSE(file.Load("Cam").jpegQuality.has_value());
+  DeviceSettings settings;
+  settings.jpegQuality = 10;
+  const std::error_code error = file.Save("Cam", settings);
+  EXPECT_EQ(error.message(), "not a regular file");
+  EXPECT_TRUE(testsupport::IsStill(path, GetParam()));
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, DeviceSettingsNotAFileTest,
+                         ::testing::ValuesIn(testsupport::kNotAFileKinds),
+                         [](const ::testing::TestParamInfo<testsupport::NotAFile>& kind) {
+                           return testsupport::NameOf(kind.param);
+                         });
 
 }  // namespace
 }  // namespace platform::capture

@@ -5,6 +5,7 @@
 #include <fstream>
 
 #include "platform/registry/file_registry_view.h"
+#include "tests/support/not_a_file.h"
 #include "tests/support/temp_folder.h"
 
 namespace platform::registry {
@@ -77,7 +78,25 @@ TEST_F(ReadRegValueTest, AMissingFileIsAnEmptyRegistry) {
   const FileRegistryView view(temp.Path() / "none.txt");
   EXPECT_EQ(ReadRegValue(view, kHkeyCurrentUser, "Control Panel\\PowerCfg", "CurrentPowerPolicy"),
             "");
+  EXPECT_EQ(view.ReadError(), std::errc::no_such_file_or_directory);
+  EXPECT_FALSE(View("[HKEY_USERS\\x]\n").ReadError());
 }
+
+class FileRegistryViewNotAFileTest : public ::testing::TestWithParam<testsupport::NotAFile> {};
+
+TEST_P(FileRegistryViewNotAFileTest, IsAnEmptyRegistryAndSaysWhy) {
+  testsupport::TempFolder temp;
+  testsupport::MakeNotAFile(temp.Path() / "registry.txt", GetParam());
+  const FileRegistryView view(temp.Path() / "registry.txt");
+  EXPECT_FALSE(view.KeyExists(kHkeyCurrentUser, ""));
+  EXPECT_EQ(view.ReadError().message(), "not a regular file");
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, FileRegistryViewNotAFileTest,
+                         ::testing::ValuesIn(testsupport::kNotAFileKinds),
+                         [](const ::testing::TestParamInfo<testsupport::NotAFile>& kind) {
+                           return testsupport::NameOf(kind.param);
+                         });
 
 }  // namespace
 }  // namespace platform::registry

@@ -1,4 +1,4 @@
-#include "app/notify/notification_mail.h"
+#include "app/notify/notification_mailer.h"
 
 #include <algorithm>
 #include <cctype>

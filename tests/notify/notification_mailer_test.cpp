@@ -1,7 +1,7 @@
 // The mail after a recording, through the real mail control loaded by
 // identifier, against scripted SMTP servers on 127.0.0.1 and the engine on
 // fakes.
-#include "app/notify/notification_mail.h"
+#include "app/notify/notification_mailer.h"
 
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
@@ -61,9 +61,9 @@ std::size_t Count(const std::string& text, const std::string& what) {
 
 // An engine on fakes with the mailer and the control collection of the
 // main window, brought to the point where a recording has ended.
-class NotificationMailTest : public ::testing::Test {
+class NotificationMailerTest : public ::testing::Test {
  protected:
-  NotificationMailTest() {
+  NotificationMailerTest() {
     Engine& engine = h.Start();
     engine.SetPumpMessages(&Pump);
     engine.Form_Load();
@@ -71,7 +71,7 @@ class NotificationMailTest : public ::testing::Test {
     mailer = std::make_unique<NotificationMailer>(engine, controls);
     engine.SetMailer(mailer.get());
   }
-  ~NotificationMailTest() override {
+  ~NotificationMailerTest() override {
     h.engine->SetMailer(nullptr);
     mailer.reset();
   }
@@ -113,7 +113,7 @@ class NotificationMailTest : public ::testing::Test {
   std::vector<std::string> panelsWhileMailing;
 };
 
-TEST_F(NotificationMailTest, ASentMailReturnsToTheStateOfItsStopRule) {
+TEST_F(NotificationMailerTest, ASentMailReturnsToTheStateOfItsStopRule) {
   struct Case {
     int timeType;
     const char* state;
@@ -135,7 +135,7 @@ TEST_F(NotificationMailTest, ASentMailReturnsToTheStateOfItsStopRule) {
   EXPECT_EQ(Count(Log(), "Mail sent to watch@example.org"), 2u);
 }
 
-TEST_F(NotificationMailTest, TheMailNamesCameraAndTimesAndCarriesTheSnapshot) {
+TEST_F(NotificationMailerTest, TheMailNamesCameraAndTimesAndCarriesTheSnapshot) {
   ScriptedSmtpServer server;
   WriteSnapshot();
   const std::string sentAt = h.engine->NowText();
@@ -168,7 +168,7 @@ TEST_F(NotificationMailTest, TheMailNamesCameraAndTimesAndCarriesTheSnapshot) {
   EXPECT_EQ(written.size(), QSize(64, 48));
 }
 
-TEST_F(NotificationMailTest, WithoutASnapshotTheMailGoesWithoutAttachment) {
+TEST_F(NotificationMailerTest, WithoutASnapshotTheMailGoesWithoutAttachment) {
   ScriptedSmtpServer server;
   S().SnapshotDib = h.VidPath() + "StillShot.dib";  // never written
   MailAfterRecording(Local(server.Port()));
@@ -179,7 +179,7 @@ TEST_F(NotificationMailTest, WithoutASnapshotTheMailGoesWithoutAttachment) {
   EXPECT_EQ(Count(Log(), "Mail sent to watch@example.org"), 1u);
 }
 
-TEST_F(NotificationMailTest, AFailedMailIsOneRowAndStandbyAndTheNextOneGoesOut) {
+TEST_F(NotificationMailerTest, AFailedMailIsOneRowAndStandbyAndTheNextOneGoesOut) {
   SmtpScript refusingRecipient;
   refusingRecipient.reply = [](const std::string& line) {
     // As a real server: without a recipient there is no data to take.
@@ -226,7 +226,7 @@ TEST_F(NotificationMailTest, AFailedMailIsOneRowAndStandbyAndTheNextOneGoesOut) 
   }
 }
 
-TEST_F(NotificationMailTest, AMailSwitchedOffMeanwhileLeavesTheTimerOff) {
+TEST_F(NotificationMailerTest, AMailSwitchedOffMeanwhileLeavesTheTimerOff) {
   ScriptedSmtpServer server;
   WriteSnapshot();
   ArrangeBetweenRecordings();
@@ -240,7 +240,7 @@ TEST_F(NotificationMailTest, AMailSwitchedOffMeanwhileLeavesTheTimerOff) {
   EXPECT_EQ(Count(Log(), "Mail sent to watch@example.org"), 1u);
 }
 
-TEST_F(NotificationMailTest, ThePortFollowsTheServerTextElseStaysAt25) {
+TEST_F(NotificationMailerTest, ThePortFollowsTheServerTextElseStaysAt25) {
   // A host that does not resolve: nothing is ever mailed, whatever listens.
   struct Case {
     const char* server;
@@ -257,7 +257,7 @@ TEST_F(NotificationMailTest, ThePortFollowsTheServerTextElseStaysAt25) {
   }
 }
 
-TEST(NotificationMailWithoutControlTest, AControlThatCannotBeCreatedEndsTheMailAsFailed) {
+TEST(NotificationMailerWithoutControlTest, AControlThatCannotBeCreatedEndsTheMailAsFailed) {
   EngineHarness h;
   Engine& engine = h.Start();
   engine.Form_Load();
