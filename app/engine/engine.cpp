@@ -27,7 +27,7 @@ std::string Engine::LowSpaceText() const {
 }
 
 const char* Engine::IdleStateWord() const {
-  return state_.Armed ? state_word::kStandby : state_word::kOff;
+  return cycle_.Armed() ? state_word::kStandby : state_word::kOff;
 }
 
 }  // namespace orvantix

@@ -49,12 +49,7 @@ struct EngineState {
   platform::capture::FrameHeader FrameHeader{};
   std::string OutFile;
 
-  // Recording cycle
-  bool Armed = false;
-  // A recording has started and has not been ended yet.
-  bool Recording = false;
-  bool AwaitCalm = false;
-  bool StopPending = false;
+  // Recording cycle; its phase is Engine::Cycle().
   SteadyTime StopRequestTime{};
   // The built-in choices stay in force when a stored index has no entry.
   std::int16_t RecordSeconds = choices::kRecordSeconds[defaults::kRecStop - 1];
@@ -65,16 +60,11 @@ struct EngineState {
   SteadyTime RecordStartTime{};
   // The start time text of the recording, as its log row and mail show it.
   std::string RecordStartText;
-  // The capture of the current recording has begun.
-  bool CaptureStarted = false;
   // Why the last recording failed, until one succeeds; starts are retried
   // at most every few seconds meanwhile.
   std::string RecordingFailure;
   SteadyTime RecordingFailureTime{};
   std::int16_t RefreshRemaining = 0;
-  bool Mailing = false;
-  bool Repairing = false;  // recordings of an abnormal end are being repaired
-  bool ForceRecord = false;
   std::string SnapshotDib;
   std::string SnapshotJpg;
 };

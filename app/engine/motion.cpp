@@ -36,7 +36,7 @@ std::string Engine::FreeCaptureFile(const std::string& startText) const {
 }
 
 void Engine::FrameCallback(const platform::capture::FrameHeader& header) {
-  if (kelvra_.IsCapturing() || !state_.Armed) return;
+  if (kelvra_.IsCapturing() || !cycle_.Armed()) return;
   Trace("Frame_Callback", "Begin");
   Frame_Handler(header);
   Trace("Frame_Callback", "End");
@@ -53,7 +53,7 @@ void Engine::StatusCallback(int code, const std::string& text) {
   std::string status = text;
   if (!status.empty() && status.back() == '\0') status.pop_back();
   // It may arrive while the recording is being ended, before it is logged.
-  if (code == platform::capture::kStatusCaptureError && state_.CaptureStarted)
+  if (code == platform::capture::kStatusCaptureError && cycle_.CaptureStarted())
     captureError_ = status;
   state_.DriverStatus = status;
   if (view_.StatisticsVisible()) view_.SetStatisticsDriverStatus(status);
@@ -64,10 +64,10 @@ void Engine::StatusCallback(int code, const std::string& text) {
       Tell({WatchEventKind::kCameraLost, "", status});
       // The capture has ended: the recording ends now, logged with its start
       // time from panel 5, before panel 5 tells of the loss.
-      if (state_.Recording && !endingRecording_ && !startPending_ && !kelvra_.IsCapturing()) {
+      if (cycle_.Recording() && !cycle_.StartPending() && !kelvra_.IsCapturing()) {
         SuspendRecording();
       }
-      if (!state_.Recording) Show(kPanelMessage, panel_text::kCameraLost + status);
+      if (!cycle_.Recording()) Show(kPanelMessage, panel_text::kCameraLost + status);
       break;
     case capture::kStatusDeviceRestored:
       Trace("Status_Callback", status);
@@ -98,7 +98,7 @@ void Engine::Frame_Handler(const platform::capture::FrameHeader& header) {
   if (!measure_) PumpMessages();
   // While a recording is being ended its frames are not decided on: a
   // motion frame there would start a new recording behind the end's back.
-  if (!state_.Armed || state_.Mailing || endingRecording_) return;
+  if (!cycle_.Armed() || cycle_.Mailing() || cycle_.Ending()) return;
 
   Trace("Frame_Handler", "Step 1");
   state_.FrameHeader = header;
@@ -121,7 +121,7 @@ void Engine::MeasuredFramesReady() {
     // A result is taken as a frame of the moment it arrives: dropped after
     // the watch was switched off (also when it is on again), while a mail
     // goes out or a recording is being ended.
-    if (result.tag != measureEpoch_ || !state_.Armed || state_.Mailing || endingRecording_)
+    if (result.tag != measureEpoch_ || !cycle_.Armed() || cycle_.Mailing() || cycle_.Ending())
       continue;
     ApplyMeasure(result.size);
   }
@@ -144,47 +144,44 @@ void Engine::ApplyMeasure(std::int32_t size) {
   state_.LastSize = size;
   ++state_.FrameCount;
 
-  const bool quiet = deviation < state_.Threshold && !state_.ForceRecord;
+  const bool quiet = deviation < state_.Threshold && !cycle_.ForceRecord();
   if (quiet) {
-    if (kelvra_.IsCapturing() && !state_.StopPending) {
+    if (kelvra_.IsCapturing() && !cycle_.StopPending()) {
       Trace("Frame_Handler", "Initiate Stop (variable recording time)");
       state_.StopRequestTime = clock_.SteadyNow();
-      state_.StopPending = true;
+      cycle_.RequestStop();
     }
   } else {
     // A capture that ended by itself is ended and logged by the next Timer1
     // tick; a start before that would take its file name from it.
-    const bool endedCapture = state_.Recording && state_.CaptureStarted;
-    if (!kelvra_.IsCapturing() && !state_.AwaitCalm && !RetryHeldBack() && !endedCapture) {
+    const bool endedCapture = cycle_.Recording() && cycle_.CaptureStarted();
+    if (!kelvra_.IsCapturing() && !cycle_.AwaitCalm() && !RetryHeldBack() && !endedCapture) {
       Trace("Frame_Handler", "Initiate Start");
       state_.RecordStartText = NowText();
       // A failure stays in view until a recording succeeds.
       if (state_.RecordingFailure.empty()) Show(kPanelMessage, state_.RecordStartText);
       view_.Menu(menu::kSuspend).SetEnabled(true);
-      state_.Recording = true;
-      state_.CaptureStarted = false;
+      cycle_.DecideRecording();
       captureError_.clear();
       state_.RecordStartTime = clock_.SteadyNow();
-      state_.ForceRecord = false;
       Show(kPanelState, state_word::kRecording);
       Trace("Frame_Handler", "Set outfile");
       state_.OutFile = FreeCaptureFile(state_.RecordStartText);
       kelvra_.SetCaptureFile(state_.OutFile);
       view_.Timer2().SetInterval(1);
-      SetStartPending(true);
-      state_.StopPending = false;
+      view_.Timer2().SetEnabled(true);
     }
-    if (state_.TimeType == 1) state_.StopPending = false;
+    if (state_.TimeType == 1 && cycle_.StopPending()) cycle_.CancelStop();
   }
 
-  if (kelvra_.IsCapturing() && state_.TimeType == 2 && !state_.StopPending) {
+  if (kelvra_.IsCapturing() && state_.TimeType == 2 && !cycle_.StopPending()) {
     Trace("Frame_Handler", "Initiate Stop (fixed recording time)");
     state_.StopRequestTime = clock_.SteadyNow();
-    state_.StopPending = true;
+    cycle_.RequestStop();
   }
 
-  if (deviation < state_.Threshold && state_.AwaitCalm) {
-    state_.AwaitCalm = false;
+  if (deviation < state_.Threshold && cycle_.AwaitCalm()) {
+    cycle_.CalmReturned();
     Show(kPanelState, state_word::kStandby);
   }
 }

@@ -35,28 +35,31 @@ std::int16_t ClampToInt16(std::int64_t value) {
       value, std::numeric_limits<std::int16_t>::min(), std::numeric_limits<std::int16_t>::max()));
 }
 
-// Restores a flag when the scope ends, also when it ends early.
-class FlagScope {
+// Leaves the cycle's ending when the scope ends, also when it ends early.
+class EndingScope {
  public:
-  FlagScope(bool& flag, bool value) : flag_(flag), previous_(flag) { flag_ = value; }
-  ~FlagScope() { flag_ = previous_; }
-  FlagScope(const FlagScope&) = delete;
-  FlagScope& operator=(const FlagScope&) = delete;
+  explicit EndingScope(RecordingCycle& cycle) : cycle_(cycle) {}
+  ~EndingScope() { cycle_.Ended(); }
+  EndingScope(const EndingScope&) = delete;
+  EndingScope& operator=(const EndingScope&) = delete;
 
  private:
-  bool& flag_;
-  bool previous_;
+  RecordingCycle& cycle_;
 };
 
 }  // namespace
 
 void Engine::StartStop() {
-  if (state_.Armed) {
+  if (cycle_.Armed()) {
     Trace("Stop", "Step 1");
     view_.Timer1().SetEnabled(false);
-    state_.Armed = false;
+    // A running recording ends with the watch already off: logged, but
+    // neither mailed nor followed by a wait for calm.
+    const bool recording = cycle_.Recording();
+    if (recording) cycle_.BeginEnding();
+    cycle_.SwitchOff();
     Trace("Stop", "Step 2");
-    if (state_.Recording) SuspendRecording();
+    if (recording) EndRecording();
     view_.Menu(menu::kStart).SetCaption("&Start");
     view_.Menu(menu::kTimer).SetVisible(true);
     Trace("Stop", "Step 3");
@@ -69,7 +72,7 @@ void Engine::StartStop() {
   }
 
   Trace("Start", "Step 1");
-  if (state_.Repairing) {
+  if (cycle_.Repairing()) {
     // A recording left by an abnormal end is still being made whole.
     Show(kPanelMessage, panel_text::kRepairingRecording);
     Note("a recording is being repaired; the watch stays off until it is done");
@@ -82,10 +85,8 @@ void Engine::StartStop() {
   }
   Trace("Start", "Step 2");
   state_.RecordingFailure.clear();
-  state_.Mailing = false;
-  state_.Armed = true;
+  cycle_.SwitchOn();
   ++measureEpoch_;  // frames still measured from before are stale
-  state_.AwaitCalm = false;
   view_.Menu(menu::kStart).SetCaption("&Stop");
   view_.Menu(menu::kTimer).SetVisible(false);
   Trace("Start", "Step 3");
@@ -110,16 +111,18 @@ void Engine::StartStop() {
 }
 
 void Engine::SuspendRecording() {
-  FlagScope ending(endingRecording_, true);
+  cycle_.BeginEnding();
+  EndRecording();
+}
+
+void Engine::EndRecording() {
+  EndingScope ending(cycle_);
 
   Trace("Suspend", "Step 1");
   view_.Menu(menu::kSuspend).SetEnabled(false);
-  state_.Recording = false;
   // A start still waiting for its tick would otherwise begin a capture that
   // no state knows of, even after the watch was switched off.
-  SetStartPending(false);
-  state_.StopPending = false;
-  state_.AwaitCalm = false;
+  view_.Timer2().SetEnabled(false);
 
   Trace("Suspend", "Step 2");
   kelvra_.StopCapture();
@@ -137,8 +140,8 @@ void Engine::SuspendRecording() {
   std::error_code ec;
   const bool emptyFile =
       std::filesystem::exists(file, ec) && std::filesystem::file_size(file, ec) == 0 && !ec;
-  const bool noFrames = state_.CaptureStarted && (kelvra_.FramesCaptured() == 0 || emptyFile);
-  if (state_.CaptureStarted)
+  const bool noFrames = cycle_.CaptureStarted() && (kelvra_.FramesCaptured() == 0 || emptyFile);
+  if (cycle_.CaptureStarted())
     Tell({WatchEventKind::kRecordingEnded, file, "", seconds, !noFrames && captureError_.empty()});
   if (noFrames) {
     // A file without frames plays nothing: it goes, and the log says why.
@@ -150,10 +153,9 @@ void Engine::SuspendRecording() {
     NoteRecordingFailure(reason);
   } else {
     AddLogEntry(state_.RecordStartText, NowText(), file);
-    if (state_.CaptureStarted && !captureError_.empty()) NoteRecordingFailure(captureError_);
+    if (cycle_.CaptureStarted() && !captureError_.empty()) NoteRecordingFailure(captureError_);
   }
   ClearRecordingFromJournal();
-  state_.CaptureStarted = false;
   captureError_.clear();
   Show(kPanelDeviation, "");
   // The watch may have been switched off while messages ran.
@@ -176,25 +178,25 @@ bool Engine::RetryHeldBack() const {
 
 void Engine::Timer1_Timer() {
   // A tick that was already queued when the watch went off.
-  if (!state_.Armed) return;
+  if (!cycle_.Armed()) return;
 
   // A capture that ended by itself (device lost) must not leave the state
   // at RECORDING with nothing to count down: end and log the recording.
-  if (state_.Recording && !startPending_ && !kelvra_.IsCapturing()) {
+  if (cycle_.Recording() && !cycle_.StartPending() && !kelvra_.IsCapturing()) {
     Trace("Timer_1", "Capture ended by itself");
     SuspendRecording();
     if (state_.RecordingFailure.empty()) Show(kPanelMessage, panel_text::kCaptureStopped);
-    if (!state_.Armed) return;
+    if (!cycle_.Armed()) return;
   }
 
   // A scene changed for good (a light switched on) keeps every frame above
   // the threshold; without this limit such a recording would fill the disk.
   const bool overLimit =
-      kelvra_.IsCapturing() && state_.Recording && state_.MaxRecordSeconds > 0 &&
+      kelvra_.IsCapturing() && cycle_.Recording() && state_.MaxRecordSeconds > 0 &&
       WholeSecondsSince(state_.RecordStartTime, clock_.SteadyNow()) >= state_.MaxRecordSeconds;
-  if (kelvra_.IsCapturing() && (state_.StopPending || overLimit)) {
+  if (kelvra_.IsCapturing() && (cycle_.StopPending() || overLimit)) {
     std::int64_t remaining = 0;
-    if (state_.StopPending) {
+    if (cycle_.StopPending()) {
       Trace("Timer_1", "Countdown ending period");
       remaining =
           state_.RecordSeconds - WholeSecondsSince(state_.StopRequestTime, clock_.SteadyNow());
@@ -207,10 +209,10 @@ void Engine::Timer1_Timer() {
       // The lasting change becomes the new base, so it stops counting as motion.
       if (overLimit) state_.BaseSize = 0;
       // Switched off while the recording ended: no mail, as for any stop.
-      if (!state_.Armed) return;
+      if (!cycle_.Armed()) return;
       if (state_.TimeType == 2) {
         Show(kPanelState, state_word::kRecorded);
-        state_.AwaitCalm = true;
+        cycle_.WaitForCalm();
       }
       if (MailWanted(state_, switches_, mailer_)) {
         MailRecording(startTime);
@@ -223,7 +225,7 @@ void Engine::Timer1_Timer() {
 
   const bool capturing = kelvra_.IsCapturing();
   if ((!capturing || !state_.SuspendRefresh) && state_.RefreshSeconds > 0 && state_.BaseSize > 0 &&
-      !state_.AwaitCalm) {
+      !cycle_.AwaitCalm()) {
     Trace("Timer_1", "Check new base");
     const std::int64_t remaining =
         state_.RefreshSeconds - WholeSecondsSince(state_.BaseTime, clock_.SteadyNow());
@@ -232,7 +234,7 @@ void Engine::Timer1_Timer() {
     state_.RefreshRemaining = ClampToInt16(remaining);
   } else {
     const bool waiting = state_.BaseSize > 0 && state_.RefreshSeconds > 0 &&
-                         ((capturing && state_.SuspendRefresh) || state_.AwaitCalm);
+                         ((capturing && state_.SuspendRefresh) || cycle_.AwaitCalm());
     Show(kPanelRefresh, waiting ? panel_text::kWait : "");
   }
 
@@ -245,7 +247,8 @@ void Engine::Timer1_Timer() {
 }
 
 void Engine::Timer2_Timer() {
-  SetStartPending(false);
+  cycle_.StartTicked();
+  view_.Timer2().SetEnabled(false);
   Trace("Timer_2", "Step 1");
 
   if (MailWanted(state_, switches_, mailer_)) {
@@ -287,8 +290,7 @@ void Engine::Timer2_Timer() {
       kelvra_.SetPreview(true);
     }
     view_.Menu(menu::kSuspend).SetEnabled(false);
-    state_.Recording = false;
-    state_.StopPending = false;
+    cycle_.CaptureFailed();
     NoteRecordingFailure(error.what());
     Show(kPanelDeviation, "");
     Show(kPanelState, IdleStateWord());
@@ -296,7 +298,7 @@ void Engine::Timer2_Timer() {
     Show(kPanelMessage, message);
     return;
   }
-  state_.CaptureStarted = true;
+  cycle_.CaptureBegan();
   if (!state_.RecordingFailure.empty()) {
     state_.RecordingFailure.clear();
     Show(kPanelMessage, state_.RecordStartText);
@@ -305,7 +307,7 @@ void Engine::Timer2_Timer() {
 
 void Engine::MailRecording(const std::string& startTime) {
   if (!mailer_) return;
-  state_.Mailing = true;
+  cycle_.BeginMail();
   Show(kPanelDeviation, panel_text::kNotApplicable);
   Show(kPanelState, state_word::kMailing);
   Show(kPanelRefresh, panel_text::kNotApplicable);
@@ -324,16 +326,16 @@ void Engine::MailFinished(bool sent, const std::string& errorDescription) {
   // The state shown must stay true to the watch: OFF when it was switched
   // off meanwhile, RECORDING when it was switched on again and a new
   // recording has begun, RECORDED only while the fixed rule waits for calm.
-  if (!state_.Armed)
+  if (!cycle_.Armed())
     Show(kPanelState, state_word::kOff);
-  else if (state_.Recording)
+  else if (cycle_.Recording())
     Show(kPanelState, state_word::kRecording);
-  else if (sent && state_.TimeType == 2 && state_.AwaitCalm)
+  else if (sent && state_.TimeType == 2 && cycle_.AwaitCalm())
     Show(kPanelState, state_word::kRecorded);
   else
     Show(kPanelState, state_word::kStandby);
-  state_.Mailing = false;
-  if (state_.Armed) view_.Timer1().SetEnabled(true);
+  cycle_.MailDone();
+  if (cycle_.Armed()) view_.Timer1().SetEnabled(true);
 }
 
 }  // namespace orvantix

@@ -7,7 +7,7 @@
 namespace orvantix {
 
 void Engine::RepairStarted() {
-  state_.Repairing = true;
+  cycle_.RepairStarted();
   // A message of start-up ("Remote control unavailable") comes back after.
   const std::string shown = panels_[kPanelMessage - 1];
   if (shown != panel_text::kRepairingRecording) panelBeforeRepair_ = shown;
@@ -16,11 +16,11 @@ void Engine::RepairStarted() {
 }
 
 void Engine::RepairsDone() {
-  if (!state_.Repairing) return;
-  state_.Repairing = false;
+  if (!cycle_.Repairing()) return;
+  const bool startAsked = cycle_.RepairsDone();
   if (panels_[kPanelMessage - 1] == panel_text::kRepairingRecording)
     Show(kPanelMessage, std::exchange(panelBeforeRepair_, {}));
-  if (std::exchange(startAfterRepair_, false) && !state_.Armed && cameraReady_) StartStop();
+  if (startAsked && !cycle_.Armed() && cameraReady_) StartStop();
   Tell({WatchEventKind::kRepairDone});
 }
 

@@ -135,8 +135,7 @@ void Engine::Form_Load() {
   state_.APM = StoredInt(settings_, keys::kAPM, defaults::kAPM);
   state_.SAVER = settings_.Get(keys::kSaver, defaults::kSaver);
 
-  state_.Armed = false;
-  state_.ForceRecord = false;
+  cycle_.Load();
   view_.Timer1().SetInterval(250);
   view_.LoadStatistics();
   log_.CreateFromTemplateIfMissing();
@@ -157,17 +156,17 @@ void Engine::Form_Load() {
   view_.SetWindowRect(ClampedTo(view_.AvailableArea(), placed));
 
   // Start-up may have written panel 5 over the repair's note.
-  if (state_.Repairing) RepairStarted();
+  if (cycle_.Repairing()) RepairStarted();
   if (switches_.Start && cameraReady_) {
-    if (state_.Repairing)
-      startAfterRepair_ = true;
+    if (cycle_.Repairing())
+      cycle_.StartAfterRepair();
     else
       StartStop();
   }
 }
 
 void Engine::Form_Unload() {
-  if (state_.Armed) StartStop();
+  if (cycle_.Armed()) StartStop();
 
   const Rect window = view_.WindowRect();
   settings_.Save(keys::kPosLeft, DecimalText(window.left));

@@ -39,7 +39,7 @@ void Engine::SelectDevice(std::int16_t entry) {
     CheckOnly(view_, menu::kDevice, INT_MIN);
     // With Start/Stop disabled a running watch could no longer be switched
     // off, so it is switched off here.
-    if (state_.Armed) StartStop();
+    if (cycle_.Armed()) StartStop();
     return;
   }
   Trace("Device_Click", "Device selected");

@@ -11,11 +11,11 @@ WatchStatus Engine::Status() const {
   status.refreshText = panels_[kPanelRefresh - 1];
   status.stopInText = panels_[kPanelStopIn - 1];
   status.message = panels_[kPanelMessage - 1];
-  status.watching = state_.Armed;
-  status.recording = state_.Recording;
-  status.startPending = startPending_;
-  status.mailing = state_.Mailing;
-  status.repairing = state_.Repairing;
+  status.watching = cycle_.Armed();
+  status.recording = cycle_.Recording();
+  status.startPending = cycle_.StartPending();
+  status.mailing = cycle_.Mailing();
+  status.repairing = cycle_.Repairing();
   status.cameraReady = cameraReady_;
   status.camera = CameraCaption().value_or("");
   return status;
@@ -30,11 +30,6 @@ void Engine::Show(int panel, const std::string& text) {
 void Engine::SetCameraReady(bool ready) {
   cameraReady_ = ready;
   view_.Menu(menu::kStartStop).SetEnabled(ready);
-}
-
-void Engine::SetStartPending(bool pending) {
-  startPending_ = pending;
-  view_.Timer2().SetEnabled(pending);
 }
 
 void Engine::RemoteConsoleUnavailable() { Show(kPanelMessage, panel_text::kRemoteUnavailable); }

@@ -150,16 +150,17 @@ void TelnetConsole::ProcessTelnetInput(std::string& input) {
 
   Send(menuText);
   const EngineState& state = engine_.State();
+  const RecordingCycle& cycle = engine_.Cycle();
   std::string message;
   if (input == "1") {
-    if (state.Armed) {
+    if (cycle.Armed()) {
       message = "The program is already STANDBY.";
     } else if (!engine_.Status().cameraReady) {
       // The menu cannot arm a watch without a camera; neither can we.
       message = "The program cannot be started: no camera.";
     } else {
       engine_.StartStop();
-      if (engine_.State().Armed) {
+      if (cycle.Armed()) {
         message = "The program is now STANDBY.";
       } else {
         const std::string why = Trim(engine_.Status().message);
@@ -168,14 +169,14 @@ void TelnetConsole::ProcessTelnetInput(std::string& input) {
       }
     }
   } else if (input == "2") {
-    if (state.Armed) {
+    if (cycle.Armed()) {
       engine_.StartStop();
       message = "The program is now OFF.";
     } else {
       message = "The program is already OFF.";
     }
   } else if (input == "3") {
-    if (!state.Armed) {
+    if (!cycle.Armed()) {
       message = "The program is not STANDBY.";
     } else if (kelvra_.IsCapturing()) {
       message = "Program is already capturing. Please wait.";
@@ -184,7 +185,7 @@ void TelnetConsole::ProcessTelnetInput(std::string& input) {
       message = "Capturing process started";
     }
   } else if (input == "4") {
-    if (!state.Armed) {
+    if (!cycle.Armed()) {
       message = "The program is not STANDBY.";
     } else if (kelvra_.IsCapturing()) {
       message = "Program is already capturing. Please wait.";

@@ -20,7 +20,7 @@ void Countdown::Timer1_Timer() {
     view_.Timer1().SetEnabled(false);
     // The watch may have been switched on meanwhile (remote console): the
     // countdown only ever switches it on.
-    if (!engine_.State().Armed) engine_.StartStop();
+    if (!engine_.Cycle().Armed()) engine_.StartStop();
     view_.Close();
   }
 }

@@ -61,7 +61,7 @@ void MenuCommands::mnuSuspendRefresh_Click() {
 void MenuCommands::mnuStat_Click() {
   MenuItem& item = view_.Menu(menu::kStat);
   item.SetChecked(!item.Checked());
-  if (engine_.State().Armed && item.Checked())
+  if (engine_.Cycle().Armed() && item.Checked())
     view_.ShowStatistics();
   else
     view_.HideStatistics();

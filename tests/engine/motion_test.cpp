@@ -144,29 +144,29 @@ TEST_F(MotionTest, RepeatedStartsBeforeTheCaptureKeepTheLastName) {
 
 TEST_F(MotionTest, ForceRecordMakesAZeroFrameStartARecording) {
   SwitchOn();
-  S().ForceRecord = true;
+  E().ForceRecording();
   Frame(kBase);
   EXPECT_EQ(Panel(1), "0.00%  (4%)");
   EXPECT_EQ(Panel(2), "RECORDING");
-  EXPECT_FALSE(S().ForceRecord);
+  EXPECT_FALSE(Cycle().ForceRecord());
 }
 
 TEST_F(MotionTest, ForceRecordWaitsWhileACaptureRuns) {
   SwitchOn();
   StartRecording();
-  S().ForceRecord = true;
+  E().ForceRecording();
   Frame(kBase);
-  EXPECT_TRUE(S().ForceRecord);
+  EXPECT_TRUE(Cycle().ForceRecord());
   EXPECT_FALSE(h.form.timer2.enabled);
   EXPECT_EQ(h.kelvra.calls.back(), "StartCapture " + h.kelvra.captureFile);
 }
 
 TEST_F(MotionTest, ForceRecordWaitsWhileCalmIsAwaited) {
   SwitchOn();
-  S().AwaitCalm = true;
-  S().ForceRecord = true;
+  ArrangeAwaitCalm();
+  E().ForceRecording();
   Frame(kBase);
-  EXPECT_TRUE(S().ForceRecord);
+  EXPECT_TRUE(Cycle().ForceRecord());
   EXPECT_FALSE(h.form.timer2.enabled);
 }
 
@@ -176,7 +176,7 @@ TEST_F(MotionTest, NothingIsMeasuredWhileMailingOrSwitchedOff) {
   EXPECT_EQ(Panel(1), "");
 
   SwitchOn();
-  S().Mailing = true;
+  ArrangeMailing();
   h.form.SetPanelText(1, "n/a");
   h.form.SetPanelText(2, "MAILING");
   Frame(kMotion);
@@ -197,16 +197,16 @@ TEST_F(MotionTest, CapturedFramesAreMeasuredOnceThroughTheStream) {
 TEST_F(MotionTest, VariableRuleQuietFrameStartsTheCountdownAndMotionCancelsIt) {
   SwitchOn();
   StartRecording();
-  EXPECT_FALSE(S().StopPending);
+  EXPECT_FALSE(Cycle().StopPending());
   h.clock.Advance(std::chrono::seconds(2));
   Frame(kCalm);
-  EXPECT_TRUE(S().StopPending);
+  EXPECT_TRUE(Cycle().StopPending());
   EXPECT_EQ(S().StopRequestTime, h.clock.steady);
   h.clock.Advance(std::chrono::seconds(2));
   Frame(kCalm);  // the countdown keeps its start
   EXPECT_EQ(S().StopRequestTime, h.clock.steady - std::chrono::seconds(2));
   Frame(kMotion);
-  EXPECT_FALSE(S().StopPending);
+  EXPECT_FALSE(Cycle().StopPending());
 }
 
 TEST_F(MotionTest, FixedRuleCountdownStartsAtTheFirstCapturedFrameWhateverItShows) {
@@ -214,7 +214,7 @@ TEST_F(MotionTest, FixedRuleCountdownStartsAtTheFirstCapturedFrameWhateverItShow
   SwitchOn();
   StartRecording();
   Frame(kMotion);
-  EXPECT_TRUE(S().StopPending);
+  EXPECT_TRUE(Cycle().StopPending());
   const auto started = S().StopRequestTime;
   h.clock.Advance(std::chrono::seconds(3));
   Frame(kMotion);
@@ -259,9 +259,8 @@ class MeasureOnWorkersTest : public WatchTest {
     E().MeasuredFramesReady();
   }
   void SwitchOnMeasured() {
-    if (S().Armed) E().StartStop();
-    S().Mailing = false;
-    E().StartStop();
+    if (Cycle().Armed()) E().StartStop();
+    E().StartStop();  // also releases a mail's hold
     Frame(kBase);
     Arrive();
     ASSERT_EQ(S().BaseSize, kBase);
@@ -310,7 +309,7 @@ TEST_F(MeasureOnWorkersTest, AResultOfAMomentWithoutMeasureIsDropped) {
        0, 0, "", "STANDBY"},
       {"mailing",
        [&] {
-         S().Mailing = true;
+         ArrangeMailing();
          h.form.SetPanelText(2, "MAILING");
        },
        1, kBase, "0.00%  (4%)", "MAILING"},
@@ -365,7 +364,7 @@ TEST_F(CameraStatusTest, LostCameraShowsInPanel5AndTheTraceUntilItIsBack) {
               std::string::npos);
     E().StatusCallback(platform::capture::kStatusDeviceRestored, "Camera back: Cam");
     EXPECT_EQ(Panel(5), "");
-    EXPECT_EQ(S().Armed, on);
+    EXPECT_EQ(Cycle().Armed(), on);
   }
   // The watch goes on as before: motion records.
   Frame(kMotion);

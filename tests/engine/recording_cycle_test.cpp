@@ -42,12 +42,12 @@ TEST_F(RecordingCycleTest, SwitchingOnGoesToStandbyAndResetsTheCounters) {
   S().LastDeviation = 2.5f;
   S().RefreshRemaining = 12;
   S().BaseSize = 1234;
-  S().Mailing = true;
+  ArrangeMailing();
   h.form.SetPanelText(5, "Overlay disabled");
 
   E().StartStop();
-  EXPECT_TRUE(S().Armed);
-  EXPECT_FALSE(S().Mailing);
+  EXPECT_TRUE(Cycle().Armed());
+  EXPECT_FALSE(Cycle().Mailing());
   EXPECT_EQ(Panel(2), "STANDBY");
   EXPECT_EQ(Panel(5), "");
   EXPECT_TRUE(h.form.timer1.enabled);
@@ -62,7 +62,7 @@ TEST_F(RecordingCycleTest, SwitchingOnGoesToStandbyAndResetsTheCounters) {
   EXPECT_FALSE(h.form.statisticsVisible);
 
   E().StartStop();
-  EXPECT_FALSE(S().Armed);
+  EXPECT_FALSE(Cycle().Armed());
   EXPECT_EQ(Panel(1), "");
   EXPECT_EQ(Panel(2), "OFF");
   EXPECT_EQ(Panel(3), "");
@@ -86,11 +86,11 @@ TEST_F(RecordingCycleTest, FreeSpaceBelowLowSpaceKeepsTheWatchOff) {
     h.system.freeMB = freeMB;
     h.form.SetPanelText(5, "");
     E().StartStop();
-    EXPECT_EQ(S().Armed, switchesOn);
+    EXPECT_EQ(Cycle().Armed(), switchesOn);
     EXPECT_EQ(Panel(2), switchesOn ? "STANDBY" : "OFF");
     EXPECT_EQ(Panel(5), switchesOn ? "" : "LOW DISK SPACE");
     EXPECT_EQ(h.form.timer1.enabled, switchesOn);
-    if (S().Armed) E().StartStop();
+    if (Cycle().Armed()) E().StartStop();
   }
 }
 
@@ -149,7 +149,7 @@ TEST_F(RecordingCycleTest, FixedRuleEndsAfterRecordSecondsAndWaitsForCalm) {
   EXPECT_GE(recorded, 10000);
   EXPECT_LE(recorded, 10500);
   EXPECT_EQ(Panel(2), "RECORDED");
-  EXPECT_TRUE(S().AwaitCalm);
+  EXPECT_TRUE(Cycle().AwaitCalm());
 
   Run(seconds(20), kMotion);  // motion goes on: no new recording
   EXPECT_EQ(CapturesStarted(), 1);
@@ -157,7 +157,7 @@ TEST_F(RecordingCycleTest, FixedRuleEndsAfterRecordSecondsAndWaitsForCalm) {
   EXPECT_EQ(Panel(3), "Wait");
 
   Frame(kCalm);
-  EXPECT_FALSE(S().AwaitCalm);
+  EXPECT_FALSE(Cycle().AwaitCalm());
   EXPECT_EQ(Panel(2), "STANDBY");
   Frame(kMotion);
   EXPECT_EQ(Panel(2), "RECORDING");
@@ -226,7 +226,7 @@ TEST_F(RecordingCycleTest, SuspendFromTheMenuEndsAndLogsWithoutMail) {
   EXPECT_FALSE(h.form.Item("mnuSuspend").enabled);
   EXPECT_TRUE(h.form.timer1.enabled);
   EXPECT_TRUE(mailer.startTimes.empty());
-  EXPECT_FALSE(S().Mailing);
+  EXPECT_FALSE(Cycle().Mailing());
   EXPECT_EQ(LogRows().size(), 1u);
 }
 
@@ -256,17 +256,17 @@ TEST_F(RecordingCycleTest, MailAfterTheCountdownThenBackByItsOutcome) {
 
     EXPECT_FALSE(h.kelvra.capturing);
     EXPECT_EQ(Panel(2), "MAILING");
-    EXPECT_TRUE(S().Mailing);
+    EXPECT_TRUE(Cycle().Mailing());
     EXPECT_FALSE(h.form.timer1.enabled);
     ASSERT_FALSE(mailer.startTimes.empty());
     EXPECT_EQ(mailer.startTimes.back(), start);
-    EXPECT_EQ(S().AwaitCalm, c.timeType == 2);
+    EXPECT_EQ(Cycle().AwaitCalm(), c.timeType == 2);
 
     E().MailFinished(c.sent, "550 refused <spam>");
     EXPECT_EQ(Panel(2), c.after);
-    EXPECT_FALSE(S().Mailing);
+    EXPECT_FALSE(Cycle().Mailing());
     EXPECT_TRUE(h.form.timer1.enabled);
-    EXPECT_EQ(S().AwaitCalm, c.timeType == 2);
+    EXPECT_EQ(Cycle().AwaitCalm(), c.timeType == 2);
     const auto rows = LogRows();
     ASSERT_FALSE(rows.empty());
     EXPECT_NE(rows.back().find(c.row), std::string::npos) << rows.back();
@@ -282,7 +282,7 @@ TEST_F(RecordingCycleTest, WithoutAMailerNoSnapshotAndNoMailRow) {
   Frame(kCalm);
   RunOutCountdown();
   EXPECT_EQ(Panel(2), "STANDBY");
-  EXPECT_FALSE(S().Mailing);
+  EXPECT_FALSE(Cycle().Mailing());
   EXPECT_TRUE(h.form.timer1.enabled);
   const auto rows = LogRows();
   ASSERT_EQ(rows.size(), 1u);
@@ -322,7 +322,7 @@ TEST_F(RecordingCycleTest, MailConditionsDecideSnapshotAndMail) {
     Frame(kCalm);
     RunOutCountdown();
     EXPECT_EQ(mailer.startTimes.size(), c.mail ? 1u : 0u);
-    if (S().Mailing) E().MailFinished(true, "");
+    if (Cycle().Mailing()) E().MailFinished(true, "");
   }
 }
 
@@ -396,7 +396,7 @@ TEST_F(RecordingCycleTest, LowSpaceWhileArmedSwitchesOffAndSaysWhy) {
   StartRecording();
   h.system.freeMB = 5;
   Tick1();
-  EXPECT_FALSE(S().Armed);
+  EXPECT_FALSE(Cycle().Armed());
   EXPECT_FALSE(h.kelvra.capturing);
   EXPECT_FALSE(h.form.timer1.enabled);
   EXPECT_EQ(Panel(2), "OFF");
@@ -419,7 +419,7 @@ TEST_F(RecordingCycleTest, CaptureThatCannotStartLeavesAConsistentStandby) {
   EXPECT_TRUE(h.kelvra.preview);
 
   Run(seconds(2), kCalm);  // the watch goes on, nothing to end
-  EXPECT_TRUE(S().Armed);
+  EXPECT_TRUE(Cycle().Armed());
   EXPECT_EQ(Panel(2), "STANDBY");
   EXPECT_TRUE(LogRows().empty());
 
@@ -543,7 +543,7 @@ TEST_F(RecordingCycleTest, CaptureThatEndedByItselfEndsTheRecording) {
   EXPECT_EQ(LogRows().size(), 1u);
   Tick1();
   EXPECT_EQ(LogRows().size(), 1u);
-  EXPECT_TRUE(S().Armed);
+  EXPECT_TRUE(Cycle().Armed());
 }
 
 TEST_F(RecordingCycleTest, MotionWhileAFixedRecordingEndsStartsNothing) {
@@ -563,7 +563,7 @@ TEST_F(RecordingCycleTest, MotionWhileAFixedRecordingEndsStartsNothing) {
   RunOutCountdown();
   deliver = false;
   EXPECT_EQ(Panel(2), "RECORDED");
-  EXPECT_TRUE(S().AwaitCalm);
+  EXPECT_TRUE(Cycle().AwaitCalm());
   EXPECT_FALSE(h.form.timer2.enabled);
   EXPECT_FALSE(h.form.Item("mnuSuspend").enabled);
   EXPECT_EQ(CapturesStarted(), 1);
@@ -583,9 +583,9 @@ TEST_F(RecordingCycleTest, SwitchedOffWhileTheRecordingEndsMeansNoMail) {
     }
   });
   RunOutCountdown();
-  EXPECT_FALSE(S().Armed);
+  EXPECT_FALSE(Cycle().Armed());
   EXPECT_EQ(Panel(2), "OFF");
-  EXPECT_FALSE(S().Mailing);
+  EXPECT_FALSE(Cycle().Mailing());
   EXPECT_TRUE(mailer.startTimes.empty());
   EXPECT_FALSE(h.form.timer1.enabled);
   EXPECT_EQ(LogRows().size(), 1u);
@@ -598,7 +598,7 @@ TEST_F(RecordingCycleTest, MailFinishingAfterTheWatchChangedKeepsItsState) {
   StartRecording();
   Frame(kCalm);
   RunOutCountdown();
-  ASSERT_TRUE(S().Mailing);
+  ASSERT_TRUE(Cycle().Mailing());
 
   E().StartStop();  // off while the mail is under way
   E().MailFinished(true, "");
@@ -609,7 +609,7 @@ TEST_F(RecordingCycleTest, MailFinishingAfterTheWatchChangedKeepsItsState) {
   StartRecording();
   Frame(kCalm);
   RunOutCountdown();
-  ASSERT_TRUE(S().Mailing);
+  ASSERT_TRUE(Cycle().Mailing());
   E().StartStop();
   SwitchOn();
   StartRecording();
@@ -638,7 +638,7 @@ TEST_F(RecordingCycleTest, Panel3ShowsTheRefreshCountdownOrWait) {
     Restart();
     h.kelvra.capturing = c.capturing;
     S().SuspendRefresh = c.suspendRefresh;
-    S().AwaitCalm = c.awaitCalm;
+    if (c.awaitCalm) ArrangeAwaitCalm();
     S().RefreshSeconds = c.refreshSeconds;
     if (!c.haveBase) S().BaseSize = 0;
     Tick1();

@@ -121,24 +121,24 @@ TEST(RepairHoldTest, StartWaitsForTheRepairs) {
     Engine& engine = h.Start(c.commandLine);
     engine.RepairStarted();
     engine.Form_Load();
-    EXPECT_FALSE(engine.State().Armed);
+    EXPECT_FALSE(engine.Cycle().Armed());
     EXPECT_EQ(h.form.PanelText(5), "Repairing recording \u2026");
 
     // Neither the menu nor the remote console gets past it.
     h.form.SetPanelText(5, "");
     engine.StartStop();
-    EXPECT_FALSE(engine.State().Armed);
+    EXPECT_FALSE(engine.Cycle().Armed());
     EXPECT_EQ(h.form.PanelText(5), "Repairing recording \u2026");
 
     engine.RepairsDone();
-    EXPECT_FALSE(engine.State().Repairing);
-    EXPECT_EQ(engine.State().Armed, c.armedAfterRepairs);
+    EXPECT_FALSE(engine.Cycle().Repairing());
+    EXPECT_EQ(engine.Cycle().Armed(), c.armedAfterRepairs);
     if (!c.armedAfterRepairs) {
       // What start-up said there comes back.
       EXPECT_EQ(h.form.PanelText(5), "Overlay disabled");
     }
     engine.StartStop();
-    EXPECT_NE(engine.State().Armed, c.armedAfterRepairs);
+    EXPECT_NE(engine.Cycle().Armed(), c.armedAfterRepairs);
     engine.Form_Unload();
   }
 }

@@ -45,7 +45,7 @@ TEST_F(StartupTest, FirstRunWithEmptyStoreUsesTheDefaults) {
   EXPECT_EQ(h.form.window.height, 5805);
   EXPECT_EQ(h.form.timer1.interval, 250);
   EXPECT_FALSE(h.form.timer1.enabled);
-  EXPECT_FALSE(s.Armed);
+  EXPECT_FALSE(e.Cycle().Armed());
   EXPECT_EQ(s.LowSpace, 20);
   EXPECT_EQ(s.Notify, 1);
   EXPECT_EQ(s.APM, 0);
@@ -147,7 +147,7 @@ TEST_F(StartupTest, NoDriverOrNoHwLeavesOnlyTheDisabledPlaceholder) {
     EXPECT_EQ(fresh.form.MenuArrayUBound("mnuDevice"), 1);
     for (const char* name : {"mnuSource", "mnuFormat", "mnuCompress", "mnuStartStop"})
       EXPECT_FALSE(fresh.form.Item(name).enabled) << name;
-    EXPECT_FALSE(fresh.engine->State().Armed);
+    EXPECT_FALSE(fresh.engine->Cycle().Armed());
     EXPECT_EQ(fresh.form.PanelText(2), "OFF");
   }
 }
@@ -314,20 +314,20 @@ TEST_F(StartupTest, StoredPlacementIsKeptOnTheScreenAndStoredSo) {
 
 TEST_F(StartupTest, StartSwitchArmsTheWatch) {
   Load("/start");
-  EXPECT_TRUE(h.engine->State().Armed);
+  EXPECT_TRUE(h.engine->Cycle().Armed());
   EXPECT_EQ(h.form.PanelText(2), "STANDBY");
 }
 
 TEST_F(StartupTest, ClosingWhileRecordingEndsTheRecordingBeforeStoringPosition) {
   Load("/start /nomail");
-  h.engine->StateForTesting().ForceRecord = true;
+  h.engine->ForceRecording();
   std::vector<std::uint8_t> frame(3000, 7);
   h.kelvra.DeliverFrame(frame);
   h.engine->Timer2_Timer();
   ASSERT_TRUE(h.kelvra.capturing);
   h.engine->Form_Unload();
   EXPECT_FALSE(h.kelvra.capturing);
-  EXPECT_FALSE(h.engine->State().Armed);
+  EXPECT_FALSE(h.engine->Cycle().Armed());
   EXPECT_EQ(h.form.PanelText(2), "OFF");
   EXPECT_EQ(h.store.Value("PosLeft"), "1000");
 }

@@ -67,13 +67,13 @@ void WatchTest::SetUp() {
 
 void WatchTest::SwitchOn() {
   E().StartStop();
-  ASSERT_TRUE(S().Armed);
+  ASSERT_TRUE(Cycle().Armed());
   Frame(kBase);
   ASSERT_EQ(S().BaseSize, kBase);
 }
 
 void WatchTest::Restart() {
-  if (S().Armed) E().StartStop();
+  if (Cycle().Armed()) E().StartStop();
   SwitchOn();
 }
 
@@ -103,6 +103,13 @@ void WatchTest::StartRecording() {
   Tick2();
   ASSERT_TRUE(h.kelvra.capturing);
 }
+
+void WatchTest::ArrangeAwaitCalm() {
+  ASSERT_TRUE(Cycle().Armed());
+  E().ArrangeForTesting(RecordingCycle::Phase::kAwaitCalm, Cycle().Mailing());
+}
+
+void WatchTest::ArrangeMailing() { E().ArrangeForTesting(Cycle().CurrentPhase(), true); }
 
 std::vector<std::string> WatchTest::LogRows() const {
   const std::string log = h.ReadFile(h.folder.Path() / "kelvralog.html");

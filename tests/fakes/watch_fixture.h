@@ -46,6 +46,7 @@ class WatchTest : public ::testing::Test {
   Engine& E() { return *h.engine; }
   MenuCommands& M() { return *h.commands; }
   EngineState& S() { return h.engine->StateForTesting(); }
+  const RecordingCycle& Cycle() const { return h.engine->Cycle(); }
   std::string Panel(int panel) const { return h.form.PanelText(panel); }
 
   // Switches on and measures the base frame.
@@ -60,6 +61,12 @@ class WatchTest : public ::testing::Test {
   void Run(std::chrono::milliseconds duration, int compressedSize);
   // One frame, then Timer2: the recording's capture runs.
   void StartRecording();
+  // The cycle as after a fixed-time recording, without one: on, and no new
+  // recording before a calm frame.
+  void ArrangeAwaitCalm();
+  // The cycle held by a recording's mail, in the phase it is in, without
+  // the recording, the mailer and the panels that go with it.
+  void ArrangeMailing();
   // The activity log's rows, one string each.
   std::vector<std::string> LogRows() const;
 

@@ -83,8 +83,9 @@ WatchRun Watch(const std::vector<std::vector<std::uint8_t>>& frames, int threads
     step << "frame " << i << ": [" << h.form.PanelText(1) << "] [" << h.form.PanelText(2) << "] ["
          << h.form.PanelText(4) << "] [" << h.form.PanelText(5) << "] measured " << s.FrameCount
          << " bases " << s.BaseCount << " size " << s.LastSize << " deviation " << s.LastDeviation
-         << " stop " << s.StopPending << " at " << s.StopRequestTime.time_since_epoch().count()
-         << " out " << s.OutFile << " timer2 " << h.form.timer2.enabled << " calls";
+         << " stop " << engine.Cycle().StopPending() << " at "
+         << s.StopRequestTime.time_since_epoch().count() << " out " << s.OutFile << " timer2 "
+         << h.form.timer2.enabled << " calls";
     for (const auto& call : h.kelvra.calls) step << " | " << call;
     run.steps.push_back(WithoutFolder(step.str(), h.VidPath()));
   }

@@ -77,6 +77,13 @@ class NotificationMailerTest : public ::testing::Test {
   }
 
   EngineState& S() { return h.engine->StateForTesting(); }
+  const RecordingCycle& Cycle() const { return h.engine->Cycle(); }
+  // The watch on between two recordings, RECORDED awaiting calm or not,
+  // without the recording before.
+  void ArrangeBetweenRecordings(bool awaitCalm = false) {
+    h.engine->ArrangeForTesting(awaitCalm ? RecordingCycle::Phase::kAwaitCalm
+                                          : RecordingCycle::Phase::kStandby);
+  }
 
   void WriteSnapshot(int width = 64, int height = 48) {
     QImage picture(width, height, QImage::Format_RGB32);
@@ -88,15 +95,14 @@ class NotificationMailerTest : public ::testing::Test {
   // As the watch calls it when a recording has ended; returns once the
   // mail is through.
   void MailAfterRecording(const std::string& server, int timeType = 1) {
-    S().Armed = true;
+    ArrangeBetweenRecordings(timeType == 2);
     S().Notify = 1;
     S().EMail = kAddress;
     S().SMTPServer = server;
     S().TimeType = static_cast<std::int16_t>(timeType);
-    S().AwaitCalm = timeType == 2;
     h.engine->MailRecording(kStartText);
     panelsWhileMailing = {h.form.PanelText(1), h.form.PanelText(2), h.form.PanelText(3)};
-    for (int i = 0; i < 1000 && h.engine->State().Mailing; ++i) Pump();
+    for (int i = 0; i < 1000 && h.engine->Cycle().Mailing(); ++i) Pump();
   }
 
   std::string Log() const { return h.ReadFile(h.log.LogPath()); }
@@ -118,7 +124,7 @@ TEST_F(NotificationMailerTest, ASentMailReturnsToTheStateOfItsStopRule) {
     WriteSnapshot();
     MailAfterRecording(Local(server.Port()), c.timeType);
     EXPECT_EQ(panelsWhileMailing, (std::vector<std::string>{"n/a", "MAILING", "n/a"}));
-    ASSERT_FALSE(S().Mailing);
+    ASSERT_FALSE(Cycle().Mailing());
     EXPECT_EQ(server.Messages().size(), 1u);
     EXPECT_EQ(h.form.PanelText(kPanelState), c.state);
     EXPECT_TRUE(h.form.Timer1().Enabled());
@@ -203,7 +209,7 @@ TEST_F(NotificationMailerTest, AFailedMailIsOneRowAndStandbyAndTheNextOneGoesOut
     // The fixed rule would say RECORDED after a sent mail; a failed one
     // says STANDBY.
     MailAfterRecording(c.server, 2);
-    ASSERT_FALSE(S().Mailing);
+    ASSERT_FALSE(Cycle().Mailing());
     EXPECT_EQ(Count(Log(), "Error sending mail: "), 1u);
     EXPECT_EQ(Count(Log(), c.row), 1u) << Log();
     EXPECT_EQ(h.form.PanelText(kPanelState), state_word::kStandby);
@@ -213,7 +219,7 @@ TEST_F(NotificationMailerTest, AFailedMailIsOneRowAndStandbyAndTheNextOneGoesOut
     // A new control under the same name mails normally.
     ScriptedSmtpServer working;
     MailAfterRecording(Local(working.Port()), 2);
-    ASSERT_FALSE(S().Mailing);
+    ASSERT_FALSE(Cycle().Mailing());
     EXPECT_EQ(working.Messages().size(), 1u);
     EXPECT_EQ(Count(Log(), "Mail sent to watch@example.org"), 1u);
     EXPECT_EQ(h.form.PanelText(kPanelState), state_word::kRecorded);
@@ -223,14 +229,13 @@ TEST_F(NotificationMailerTest, AFailedMailIsOneRowAndStandbyAndTheNextOneGoesOut
 TEST_F(NotificationMailerTest, AMailSwitchedOffMeanwhileLeavesTheTimerOff) {
   ScriptedSmtpServer server;
   WriteSnapshot();
-  S().Armed = true;
+  ArrangeBetweenRecordings();
   S().EMail = kAddress;
   S().SMTPServer = Local(server.Port());
-  S().Mailing = true;
-  mailer->SendMail(kStartText);
-  S().Armed = false;  // the watch was switched off while the mail was under way
-  for (int i = 0; i < 1000 && S().Mailing; ++i) Pump();
-  ASSERT_FALSE(S().Mailing);
+  h.engine->MailRecording(kStartText);
+  h.engine->StartStop();  // the watch was switched off while the mail was under way
+  for (int i = 0; i < 1000 && Cycle().Mailing(); ++i) Pump();
+  ASSERT_FALSE(Cycle().Mailing());
   EXPECT_FALSE(h.form.Timer1().Enabled());
   EXPECT_EQ(Count(Log(), "Mail sent to watch@example.org"), 1u);
 }
@@ -243,7 +248,7 @@ TEST_F(NotificationMailerTest, ThePortFollowsTheServerTextElseStaysAt25) {
   } const cases[] = {{"no-such-host.invalid", 25}, {"no-such-host.invalid:2525", 2525}};
   for (const Case& c : cases) {
     MailAfterRecording(c.server);
-    ASSERT_FALSE(S().Mailing) << c.server;
+    ASSERT_FALSE(Cycle().Mailing()) << c.server;
     ASSERT_NE(mailer->SMTP(), nullptr);
     EXPECT_EQ(automation::GetProperty(*mailer->SMTP(), tarnix::dispid::kServer).ToString(),
               "no-such-host.invalid");
@@ -261,12 +266,12 @@ TEST(NotificationMailerWithoutControlTest, AControlThatCannotBeCreatedEndsTheMai
   empty.RegisterServer(tarnix::kPelmoraProgId, tarnix::kPelmoraClassId, tarnix::kTarnixLibrary);
   automation::ControlCollection controls(empty);
   NotificationMailer mailer(engine, controls);
-  engine.StateForTesting().Armed = true;
+  engine.ArrangeForTesting(RecordingCycle::Phase::kStandby);
   engine.StateForTesting().EMail = kAddress;
   engine.StateForTesting().SMTPServer = "127.0.0.1";
   engine.SetMailer(&mailer);
   engine.MailRecording(kStartText);
-  EXPECT_FALSE(engine.State().Mailing);
+  EXPECT_FALSE(engine.Cycle().Mailing());
   EXPECT_EQ(h.form.PanelText(kPanelState), state_word::kStandby);
   EXPECT_EQ(Count(h.ReadFile(h.log.LogPath()), "Error sending mail: "), 1u);
   EXPECT_EQ(controls.Count(), 0u);

@@ -147,7 +147,7 @@ TEST(TelnetConsole, PasswordInputs) {
       client->Settle();
       EXPECT_EQ(client->Received(), Menu("OFF"));
       EXPECT_EQ(rig.console->TelnetState(), 2);
-      EXPECT_FALSE(rig.h.engine->State().Armed);
+      EXPECT_FALSE(rig.h.engine->Cycle().Armed());
     } else {
       EXPECT_TRUE(client->WaitForClose());
       EXPECT_EQ(client->Received(), "\r\nPassword is not correct.\r\n");
@@ -216,8 +216,8 @@ TEST(TelnetConsole, MenuCommands) {
     ASSERT_TRUE(client->WaitFor(expected)) << client->Received();
     client->Settle();
     EXPECT_EQ(client->Received(), expected);
-    EXPECT_EQ(rig.h.engine->State().Armed, c.armedAfter);
-    EXPECT_EQ(rig.h.engine->State().ForceRecord, c.forcedAfter);
+    EXPECT_EQ(rig.h.engine->Cycle().Armed(), c.armedAfter);
+    EXPECT_EQ(rig.h.engine->Cycle().ForceRecord(), c.forcedAfter);
     EXPECT_EQ(rig.console->TelnetState(), 2);
   }
 }

@@ -70,9 +70,9 @@ TEST_F(RecordingRecoveryTest, AKilledRecordingIsRepairedLoggedAndForgotten) {
   {
     RecordingRecovery recovery(journal, h.log, engine);
     ASSERT_TRUE(recovery.Begin());
-    EXPECT_TRUE(engine.State().Repairing);
+    EXPECT_TRUE(engine.Cycle().Repairing());
     engine.Form_Load();
-    EXPECT_FALSE(engine.State().Armed);
+    EXPECT_FALSE(engine.Cycle().Armed());
     ASSERT_TRUE(RunUntilDone(recovery));
   }
   EXPECT_TRUE(ReadAvi(file).hasIndex);
@@ -93,8 +93,8 @@ TEST_F(RecordingRecoveryTest, AKilledRecordingIsRepairedLoggedAndForgotten) {
   EXPECT_TRUE(out.Has("repairing recording " + file.string()));
   EXPECT_TRUE(out.Has("recording repaired: " + file.string() + " (50 frames, 2 s)"));
   // The /START of the command line switched the watch on once it was done.
-  EXPECT_FALSE(engine.State().Repairing);
-  EXPECT_TRUE(engine.State().Armed);
+  EXPECT_FALSE(engine.Cycle().Repairing());
+  EXPECT_TRUE(engine.Cycle().Armed());
 
   // A second start finds nothing to do.
   RecordingRecovery again(journal, h.log, engine);
@@ -149,7 +149,7 @@ TEST_F(RecordingRecoveryTest, EachOutcomeLeavesTheLogAndTheJournalAsItShould) {
       EXPECT_NE(rows[i].find(c.rowTexts[i]), std::string::npos) << rows[i];
     EXPECT_EQ(journal.Read().entries.size(), c.keptInJournal ? 1u : 0u);
     EXPECT_TRUE(out.Has(c.line));
-    EXPECT_FALSE(engine.State().Repairing);
+    EXPECT_FALSE(engine.Cycle().Repairing());
     if (c.keptInJournal) {
       ASSERT_EQ(journal.RecordingLogged(file.string()), "");
     }

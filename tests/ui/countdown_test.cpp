@@ -41,12 +41,12 @@ TEST_F(CountdownTest, RunsOutAfterThirtySecondsAndSwitchesTheWatchOn) {
 
   TickWhileEnabled(29);
   EXPECT_EQ(view.labels.back(), "1 seconds");
-  EXPECT_FALSE(S().Armed);
+  EXPECT_FALSE(Cycle().Armed());
   EXPECT_EQ(view.closed, 0);
 
   TheCountdown().Timer1_Timer();
   EXPECT_EQ(view.labels.back(), "0 seconds");
-  EXPECT_TRUE(S().Armed);
+  EXPECT_TRUE(Cycle().Armed());
   EXPECT_EQ(Panel(2), "STANDBY");
   EXPECT_EQ(view.closed, 1);
   EXPECT_FALSE(view.timer.enabled);  // a late tick cannot switch it again
@@ -58,7 +58,7 @@ TEST_F(CountdownTest, CancelLeavesTheWatchOff) {
   TheCountdown().Command1_Click();
   EXPECT_EQ(view.closed, 1);
   EXPECT_FALSE(view.timer.enabled);
-  EXPECT_FALSE(S().Armed);
+  EXPECT_FALSE(Cycle().Armed());
   EXPECT_EQ(Panel(2), "OFF");
 }
 
@@ -66,7 +66,7 @@ TEST_F(CountdownTest, WatchSwitchedOnMeanwhileStaysOn) {
   TheCountdown().Form_Load();
   E().StartStop();  // e.g. from the remote console
   TickWhileEnabled(30);
-  EXPECT_TRUE(S().Armed);
+  EXPECT_TRUE(Cycle().Armed());
   EXPECT_EQ(view.closed, 1);
 }
 
@@ -74,7 +74,7 @@ TEST_F(CountdownTest, RunOutWithTooLittleSpaceLeavesTheWatchOff) {
   h.system.freeMB = 1;
   TheCountdown().Form_Load();
   TickWhileEnabled(30);
-  EXPECT_FALSE(S().Armed);
+  EXPECT_FALSE(Cycle().Armed());
   EXPECT_EQ(Panel(5), "LOW DISK SPACE");
   EXPECT_EQ(view.closed, 1);
 }

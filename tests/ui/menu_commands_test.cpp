@@ -114,10 +114,10 @@ TEST_F(MenuCommandsTest, FailedDeviceChoiceWarnsUnchecksAllAndDisablesTheWatch) 
 
 TEST_F(MenuCommandsTest, FailedDeviceChoiceWhileArmedSwitchesTheWatchOff) {
   E().StartStop();
-  ASSERT_TRUE(E().State().Armed);
+  ASSERT_TRUE(E().Cycle().Armed());
   h.kelvra.failingDrivers = {1};
   M().mnuDevice_Click(3);
-  EXPECT_FALSE(E().State().Armed);
+  EXPECT_FALSE(E().Cycle().Armed());
   EXPECT_EQ(h.form.PanelText(2), "OFF");
 }
 
