@@ -483,7 +483,7 @@ TEST_F(CaptureWidgetTest, VideoFileIsPlayedInALoop) {
   // The capture runs across the loop points without a break.
   const MediaInfo info = CaptureFor(File("looped.avi"), 2s);
   EXPECT_FALSE(events_.HasStatus(kStatusDeviceLost));
-  EXPECT_GT(events_.frames.size(), 35u);
+  ASSERT_GT(events_.frames.size(), 35u);
   EXPECT_EQ(events_.frames.back().width, 160);
   EXPECT_GT(events_.frames.back().timeMs, 1500u);
   ASSERT_TRUE(info.readable) << info.report;
