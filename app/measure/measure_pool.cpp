@@ -11,7 +11,8 @@
 
 namespace orvantix::measure {
 
-MeasurePool::MeasurePool(int workers, MeasureHandBack& handBack) : handBack_(handBack) {
+MeasurePool::MeasurePool(int workers, MeasureHandBack& handBack, CompressGate gate)
+    : handBack_(handBack), gate_(std::move(gate)) {
   workers = std::max(1, workers);
   frames_.resize(static_cast<std::size_t>(workers) + 2);
   freeFrames_.reserve(frames_.size());
@@ -97,6 +98,7 @@ void MeasurePool::Work() {
     lock.unlock();
 
     const Frame& frame = frames_[static_cast<std::size_t>(slot)];
+    if (gate_) gate_(frame.tag);
     const std::int32_t size = compressor.CompressedSize(frame.bytes.data(), frame.n);
 
     lock.lock();

@@ -11,6 +11,7 @@
 #include <array>
 #include <condition_variable>
 #include <cstdint>
+#include <functional>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -21,10 +22,15 @@ namespace orvantix::measure {
 
 class MeasurePool final : public FrameMeasure {
  public:
+  // Runs on a worker with a frame's tag just before that frame is
+  // compressed: a test holds one frame back there so that a later one
+  // finishes first.
+  using CompressGate = std::function<void(std::uint64_t tag)>;
+
   // handBack must outlive the pool: a worker may call it until the pool ends.
   // Starts fewer workers when the system gives fewer threads; throws
   // std::runtime_error when it gives none.
-  MeasurePool(int workers, MeasureHandBack& handBack);
+  MeasurePool(int workers, MeasureHandBack& handBack, CompressGate gate = {});
   ~MeasurePool() override;  // waits for the frames being compressed
   MeasurePool(const MeasurePool&) = delete;
   MeasurePool& operator=(const MeasurePool&) = delete;
@@ -54,6 +60,7 @@ class MeasurePool final : public FrameMeasure {
   void Work();
 
   MeasureHandBack& handBack_;
+  const CompressGate gate_;
   mutable std::mutex mutex_;
   std::condition_variable frameWaiting_;
   bool stopping_ = false;

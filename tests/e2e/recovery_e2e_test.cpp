@@ -97,6 +97,7 @@ class Program {
     process_.waitForFinished(10000);
     Read();
   }
+  bool Running() const { return process_.state() == QProcess::Running; }
   const std::string& Errors() {
     Read();
     return errors_;
@@ -115,17 +116,27 @@ class RecoveryEndToEnd : public ::testing::Test, protected ProgramFolders {
     env.insert("ORVANTIX_VIRTUAL_CAMERA_SIZE", QString::fromStdString(size));
     return env;
   }
-  // Records for `seconds` and kills the program; the file it was writing.
-  fs::path RecordAndKill(const QProcessEnvironment& env, std::chrono::seconds seconds) {
+  // Records for `seconds`, and on until the file holds `frames` decodable
+  // frames (a loaded machine records fewer in that time), then kills the
+  // program; the file it was writing.
+  fs::path RecordAndKill(const QProcessEnvironment& env, std::chrono::seconds seconds, int frames) {
     Program program(env);
     EXPECT_TRUE(program.Start({"/START"}));
     const std::string started = "recording started: ";
-    EXPECT_TRUE(program.WaitForLine(started));
+    const bool recording = program.WaitForLine(started);
+    EXPECT_TRUE(recording);
+    if (!recording) return {};
     std::this_thread::sleep_for(seconds);
-    program.Kill();
     const std::string& errors = program.Errors();
     const std::size_t at = errors.find(started) + started.size();
-    return errors.substr(at, errors.find('\n', at) - at);
+    const fs::path file = errors.substr(at, errors.find('\n', at) - at);
+    // The limit only ends a recording that has stopped.
+    const auto deadline = std::chrono::steady_clock::now() + 300s;
+    while (program.Running() && DecodableFrames(file) < frames &&
+           std::chrono::steady_clock::now() < deadline)
+      std::this_thread::sleep_for(500ms);
+    program.Kill();
+    return file;
   }
   std::string Log() const { return ReadFile(data / "Orvantix" / "kelvralog.html"); }
   std::string Journal() const { return ReadFile(data / "Orvantix" / "recordings.journal"); }
@@ -164,7 +175,7 @@ class RecoveryEndToEnd : public ::testing::Test, protected ProgramFolders {
 TEST_F(RecoveryEndToEnd, ARecordingKilledMidwayIsWholeAfterTheNextStart) {
   WriteSettings("");
   const QProcessEnvironment env = Environment("640x480");
-  const fs::path file = RecordAndKill(env, 10s);
+  const fs::path file = RecordAndKill(env, 10s, 30);
   ASSERT_TRUE(fs::exists(file)) << file;
   ASSERT_NE(Journal().find("file=" + file.string()), std::string::npos);
   // As the kill left it: no length a player could show.
@@ -195,7 +206,7 @@ TEST_F(RecoveryEndToEnd, AKillDuringTheRepairLosesNothing) {
   WriteSettings("CaptureFPS=25\n");
   // A larger file, so the repair takes long enough to be caught at it.
   const QProcessEnvironment env = Environment("1280x720");
-  const fs::path file = RecordAndKill(env, 12s);
+  const fs::path file = RecordAndKill(env, 12s, 100);
   ASSERT_TRUE(fs::exists(file)) << file;
   const int framesBefore = DecodableFrames(file);
   ASSERT_GE(framesBefore, 100);

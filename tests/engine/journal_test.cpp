@@ -57,6 +57,7 @@ TEST_F(JournalTest, LowDiskSpaceSaysHowMuchIsFreeAndWhatHappens) {
   SwitchOn();
   h.system.freeMB = 3;
   Tick1();
+  ASSERT_GE(journal.lines.size(), 2u);
   EXPECT_EQ(journal.lines[journal.lines.size() - 2],
             "low disk space: 3 MB free in " + S().VidPath +
                 ", at least 20 MB needed; the watch is switched off");

@@ -193,7 +193,7 @@ TEST_F(MaxRecordTest, LastingChangeEndsTheRecordingAndBecomesTheBase) {
     const std::int64_t recorded = elapsedMs_ - started;
     EXPECT_GE(recorded, 59750);
     EXPECT_LE(recorded, 60500);
-    EXPECT_EQ(LogRows().size(), rowsBefore + 1);
+    ASSERT_EQ(LogRows().size(), rowsBefore + 1);
     EXPECT_NE(LogRows().back().find(">Play</A>"), std::string::npos);
     ASSERT_EQ(mailer.startTimes.size(), 1u);
     E().MailFinished(true, "");

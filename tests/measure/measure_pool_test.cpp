@@ -3,10 +3,14 @@
 #include <gtest/gtest.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cmath>
+#include <condition_variable>
 #include <cstdint>
 #include <cstdlib>
+#include <mutex>
 #include <new>
 #include <vector>
 
@@ -72,6 +76,75 @@ TEST(MeasurePoolTest, HandsBackEachFramesCompress2SizeInFrameOrder) {
     }
     EXPECT_EQ(pool.FramesReplaced(), 0u);
   }
+}
+
+// A compress gate that holds the frame tagged `held` on its worker until the
+// frame tagged `release` has reached a worker, and tells which have.
+class HoldingGate {
+ public:
+  HoldingGate(std::uint64_t held, std::uint64_t release) : held_(held), release_(release) {}
+
+  void Pass(std::uint64_t tag) {
+    std::unique_lock lock(mutex_);
+    arrived_.push_back(tag);
+    changed_.notify_all();
+    if (tag == held_) {
+      released_ = changed_.wait_for(lock, std::chrono::seconds(60),
+                                    [this] { return HasArrived(release_); });
+    }
+  }
+  // False after 60 s (a hang).
+  bool WaitForArrival(std::uint64_t tag) {
+    std::unique_lock lock(mutex_);
+    return changed_.wait_for(lock, std::chrono::seconds(60), [&] { return HasArrived(tag); });
+  }
+  bool Released() {
+    std::lock_guard lock(mutex_);
+    return released_;
+  }
+
+ private:
+  bool HasArrived(std::uint64_t tag) const {
+    return std::find(arrived_.begin(), arrived_.end(), tag) != arrived_.end();
+  }
+
+  const std::uint64_t held_;
+  const std::uint64_t release_;
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  std::vector<std::uint64_t> arrived_;
+  bool released_ = false;
+};
+
+// The second frame finishes first: the first frame's worker is held until
+// the other worker has handed in the second frame and taken the third. The
+// results still leave in frame order.
+TEST(MeasurePoolTest, AFrameThatFinishesFirstWaitsForTheFramesBeforeIt) {
+  const SceneFrames scene(3, 320, 240);
+  SignalledHandBack handBack;
+  HoldingGate gate(0, 2);
+  MeasurePool pool(2, handBack, [&gate](std::uint64_t tag) { gate.Pass(tag); });
+  ASSERT_EQ(pool.Workers(), 2);
+  scene.Submit(pool, 0);
+  ASSERT_TRUE(gate.WaitForArrival(0));
+  scene.Submit(pool, 1);
+  ASSERT_TRUE(gate.WaitForArrival(1));
+  // Only the second worker is free, and only once frame 1 is in.
+  scene.Submit(pool, 2);
+
+  std::vector<FrameMeasure::Result> results;
+  for (int calls = 1; results.size() < scene.frames.size(); ++calls) {
+    ASSERT_TRUE(handBack.WaitForCalls(calls));
+    FrameMeasure::Result result;
+    while (pool.TakeResult(result)) results.push_back(result);
+  }
+  EXPECT_TRUE(gate.Released()) << "frame 0 was not held until frame 1 was in";
+  ASSERT_EQ(results.size(), scene.frames.size());
+  for (std::size_t i = 0; i < results.size(); ++i) {
+    EXPECT_EQ(results[i].tag, i);
+    EXPECT_EQ(results[i].size, scene.sizes[results[i].tag]) << "frame " << results[i].tag;
+  }
+  EXPECT_EQ(pool.FramesReplaced(), 0u);
 }
 
 // Frames come faster than two workers compress them: the results still

@@ -14,6 +14,7 @@
 #include "tarnix/mime/quoted_printable.h"
 #include "tarnix/mime/smtp_reply.h"
 #include "tests/support/scoped_env.h"
+#include "tests/support/scoped_locale.h"
 
 namespace tarnix {
 namespace {
@@ -133,14 +134,24 @@ TEST(DateHeaderTest, OffsetsToTheMinute) {
   for (const auto& [seconds, text] : cases) EXPECT_EQ(TimeZoneOffset(seconds), text);
 }
 
+// Under a German locale, whose names differ from the English ones in March,
+// May, October and December and on every day.
 TEST(DateHeaderTest, UsesEnglishNamesAndTheOffsetInForceThen) {
+  const testsupport::ScopedLocale german("de_DE.UTF-8");
+  ASSERT_TRUE(german.Applied()) << "de_DE.UTF-8 is missing (scripts/setup.sh makes it)";
+  const std::pair<std::time_t, const char*> cases[] = {
+      // 2026-07-01 10:00:00 UTC is summer time; 2026-01-15 10:00:00 UTC is not.
+      {1782900000, "Wed, 01 Jul 2026 12:00:00 +0200"},
+      {1768471200, "Thu, 15 Jan 2026 11:00:00 +0100"},
+      {1773136800, "Tue, 10 Mar 2026 11:00:00 +0100"},
+      {1779271200, "Wed, 20 May 2026 12:00:00 +0200"},
+      {1792836000, "Sat, 24 Oct 2026 12:00:00 +0200"},
+      {1796475789, "Sat, 05 Dec 2026 14:03:09 +0100"},
+  };
   {
     testsupport::ScopedEnv zone("TZ", "Europe/Berlin");
-    testsupport::ScopedEnv language("LC_ALL", "de_DE.UTF-8");
     tzset();
-    // 2026-07-01 10:00:00 UTC is summer time; 2026-01-15 10:00:00 UTC is not.
-    EXPECT_EQ(DateHeaderText(1782900000), "Wed, 01 Jul 2026 12:00:00 +0200");
-    EXPECT_EQ(DateHeaderText(1768471200), "Thu, 15 Jan 2026 11:00:00 +0100");
+    for (const auto& [when, text] : cases) EXPECT_EQ(DateHeaderText(when), text);
   }
   tzset();
 }

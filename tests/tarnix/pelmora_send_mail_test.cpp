@@ -408,7 +408,7 @@ TEST(PelmoraSendMailTest, AttachmentsGoInBlocksOfWholeLinesWithProgress) {
   }
   // 1000 bytes: 1336 base64 characters, 18 full lines and one of 40 ending "==".
   const std::vector<std::string> smallLines = PartBody(mail, "small.bin");
-  EXPECT_EQ(smallLines.size(), 20u);
+  ASSERT_EQ(smallLines.size(), 20u);
   EXPECT_EQ(smallLines[18].size(), 40u);
   EXPECT_TRUE(smallLines[18].ends_with("=="));
 }

@@ -125,6 +125,7 @@ TEST_F(DispatchTest, PostprocessingSeesAndReplacesTheOwnResult) {
   subCls.SetSubclass(Hwnd(), &a, vexPostSubclass);
   std::optional<std::intptr_t> seen;
   a.onCall = [&seen](CallValues& v) {
+    if (v.message != 536) return;
     seen = v.returnValue;
     v.returnValue = 1112363332;
   };

@@ -90,6 +90,15 @@ class VexhookTest : public ::testing::Test {
   SubCls& subCls = library.PredeclaredSubCls();
   platform::window::MessageWindow window{own.AsProc()};
 
+  // The window's destruction still calls the implementers: the callbacks,
+  // which may hold the test body's locals, must not outlive the body.
+  void TearDown() override {
+    for (Recorder* recorder : {&a, &b}) {
+      recorder->onCall = nullptr;
+      recorder->onEnd = nullptr;
+    }
+  }
+
   Handle Hwnd() const { return window.Hwnd(); }
   std::intptr_t Send(std::uint32_t msg) { return platform::window::SendMessage(Hwnd(), msg, 0, 0); }
 };

@@ -87,6 +87,7 @@ TEST(PropertyBagTest, StoresOnlyWhatDiffersFromTheDefault) {
   EXPECT_EQ(bag.Read("Port", 25), Variant(25));
   bag.Write("SERVER", "", "");
   EXPECT_EQ(bag.Read("Server", "x"), Variant("x"));
+  ASSERT_FALSE(bag.Entries().empty());
   EXPECT_EQ(bag.Entries().front().first, "Timeout");
 }
 

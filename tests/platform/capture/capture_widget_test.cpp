@@ -310,7 +310,10 @@ TEST_F(CaptureWidgetTest, StillIsTheCurrentFrameAsBmp) {
   EXPECT_FALSE(QFileInfo::exists(dir_.filePath("missing")));
 }
 
-// With scene:1,1 the visitor walks during every odd second only.
+// With scene:1,1 the visitor walks during every odd second only. Each frame
+// is judged by its own capture time, so frames that come late (a loaded
+// machine) still fall into their phase; the test waits until both phases
+// have given enough of them.
 TEST_F(CaptureWidgetTest, SceneMovesOnlyInTheMotionPhases) {
   Open("scene:1,1", "320x240", 10);
   struct Sample {
@@ -318,22 +321,27 @@ TEST_F(CaptureWidgetTest, SceneMovesOnlyInTheMotionPhases) {
     int size;
     std::vector<std::uint8_t> pixels;
   };
-  std::vector<Sample> samples;
+  std::vector<Sample> calm, motion;
+  std::uint32_t lastMs = 0;
   events_.onFrame = [&](const FrameHeader& header, bool) {
+    lastMs = header.dwTimeCaptured;
+    // Away from the phase changes: a picture may be a frame older than its time.
+    const std::uint32_t phase = header.dwTimeCaptured % 2000;
+    std::vector<Sample>* phaseSamples = nullptr;
+    if (phase >= 150 && phase <= 850) phaseSamples = &calm;
+    if (phase >= 1150 && phase <= 1850) phaseSamples = &motion;
+    if (!phaseSamples) return;
     std::vector<std::uint8_t> pixels(header.lpData, header.lpData + header.dwBytesUsed);
     const int size = qCompress(pixels.data(), static_cast<int>(pixels.size()), 9).size();
-    samples.push_back({header.dwTimeCaptured, size, std::move(pixels)});
+    phaseSamples->push_back({header.dwTimeCaptured, size, std::move(pixels)});
   };
-  ASSERT_TRUE(RunUntil([&] { return !samples.empty() && samples.back().ms > 4200; }, 8s));
-  std::vector<const Sample*> calm, motion;
-  for (const auto& s : samples) {
-    const std::uint32_t phase = s.ms % 2000;
-    if (phase >= 150 && phase <= 850) calm.push_back(&s);
-    if (phase >= 1150 && phase <= 1850) motion.push_back(&s);
-  }
+  // The limit only ends a scene that has stopped.
+  ASSERT_TRUE(
+      RunUntil([&] { return lastMs > 4200 && calm.size() >= 8 && motion.size() >= 8; }, 240s));
+  events_.onFrame = nullptr;
   ASSERT_GE(calm.size(), 8u);
   ASSERT_GE(motion.size(), 8u);
-  const Sample& reference = *calm.front();
+  const Sample& reference = calm.front();
   auto changed = [&](const Sample& s) {
     int count = 0;
     for (std::size_t i = 0; i < s.pixels.size(); ++i) {
@@ -341,13 +349,13 @@ TEST_F(CaptureWidgetTest, SceneMovesOnlyInTheMotionPhases) {
     }
     return count;
   };
-  for (const Sample* s : calm) {
-    EXPECT_EQ(changed(*s), 0) << "calm frame at " << s->ms << " ms";
-    EXPECT_NEAR(s->size, reference.size, reference.size * 0.01);
+  for (const Sample& s : calm) {
+    EXPECT_EQ(changed(s), 0) << "calm frame at " << s.ms << " ms";
+    EXPECT_NEAR(s.size, reference.size, reference.size * 0.01);
   }
-  for (const Sample* s : motion) {
-    EXPECT_GT(changed(*s), 320 * 240 / 10) << "motion frame at " << s->ms << " ms";
-    EXPECT_GT(s->size, reference.size * 1.04) << "motion frame at " << s->ms << " ms";
+  for (const Sample& s : motion) {
+    EXPECT_GT(changed(s), 320 * 240 / 10) << "motion frame at " << s.ms << " ms";
+    EXPECT_GT(s.size, reference.size * 1.04) << "motion frame at " << s.ms << " ms";
   }
 }
 
@@ -483,7 +491,7 @@ TEST_F(CaptureWidgetTest, VideoFileIsPlayedInALoop) {
   // The capture runs across the loop points without a break.
   const MediaInfo info = CaptureFor(File("looped.avi"), 2s);
   EXPECT_FALSE(events_.HasStatus(kStatusDeviceLost));
-  EXPECT_GT(events_.frames.size(), 35u);
+  ASSERT_GT(events_.frames.size(), 35u);
   EXPECT_EQ(events_.frames.back().width, 160);
   EXPECT_GT(events_.frames.back().timeMs, 1500u);
   ASSERT_TRUE(info.readable) << info.report;

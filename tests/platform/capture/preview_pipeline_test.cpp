@@ -59,6 +59,19 @@ TEST(PreviewPipelineTest, BusMessagesAreReleasedOnceWhetherDroppedOrForwarded) {
   }
 }
 
+// Waits are for events; this limit only ends a pipeline that hangs.
+constexpr std::chrono::seconds kHangLimit{60};
+
+// Polls until done() or the limit; answers done().
+bool WaitUntil(const std::function<bool()>& done, std::chrono::milliseconds limit = kHangLimit) {
+  const auto deadline = std::chrono::steady_clock::now() + limit;
+  while (!done()) {
+    if (std::chrono::steady_clock::now() >= deadline) return false;
+    std::this_thread::sleep_for(2ms);
+  }
+  return true;
+}
+
 // What the element chain before the tee made of one camera frame (it
 // decoded, converted and scaled every frame to BGR there).
 std::vector<std::uint8_t> ReferenceBgr(GstSample* frame, bool jpeg, const std::string& size) {
@@ -78,7 +91,9 @@ std::vector<std::uint8_t> ReferenceBgr(GstSample* frame, bool jpeg, const std::s
   g_object_set(in.get(), "caps", gst_sample_get_caps(frame), nullptr);
   gst_element_set_state(pipeline.get(), GST_STATE_PLAYING);
   gst_app_src_push_buffer(GST_APP_SRC(in.get()), gst_buffer_ref(gst_sample_get_buffer(frame)));
-  SamplePtr converted(gst_app_sink_try_pull_sample(GST_APP_SINK(out.get()), 5 * GST_SECOND));
+  SamplePtr converted(gst_app_sink_try_pull_sample(
+      GST_APP_SINK(out.get()),
+      std::chrono::duration_cast<std::chrono::nanoseconds>(kHangLimit).count()));
   std::vector<std::uint8_t> bytes;
   if (converted) {
     const FrameView view(converted.get());
@@ -89,12 +104,9 @@ std::vector<std::uint8_t> ReferenceBgr(GstSample* frame, bool jpeg, const std::s
 }
 
 SamplePtr PullWithin(PreviewPipeline& pipeline, std::chrono::milliseconds timeout) {
-  const auto deadline = std::chrono::steady_clock::now() + timeout;
-  while (std::chrono::steady_clock::now() < deadline) {
-    if (SamplePtr sample = pipeline.TryPullSample()) return sample;
-    std::this_thread::sleep_for(2ms);
-  }
-  return nullptr;
+  SamplePtr sample;
+  WaitUntil([&] { return (sample = pipeline.TryPullSample()) != nullptr; }, timeout);
+  return sample;
 }
 
 GstElement* ByName(PreviewPipeline& pipeline, const char* name) {
@@ -134,7 +146,7 @@ TEST(PreviewPipelineTest, TakenFramesAreTheSameBgrAndOnlyTheyAreConverted) {
           return GST_PAD_PROBE_OK;
         },
         &converted, nullptr);
-    ASSERT_NO_THROW(pipeline.Start(5s));
+    ASSERT_NO_THROW(pipeline.Start(kHangLimit));
     EXPECT_EQ(pipeline.CarriesJpeg(), c.jpeg);
     const std::string size = c.outputSize.width
                                  ? ",width=" + std::to_string(c.outputSize.width) +
@@ -142,12 +154,12 @@ TEST(PreviewPipelineTest, TakenFramesAreTheSameBgrAndOnlyTheyAreConverted) {
                                        ",pixel-aspect-ratio=1/1"
                                  : "";
     for (int round = 0; round < 4; ++round) {
-      SamplePtr sample = PullWithin(pipeline, 2s);
+      SamplePtr sample = PullWithin(pipeline, kHangLimit);
       ASSERT_TRUE(sample) << "no frame after request " << round;
-      // A handler that takes 200 ms: five frames pass the tee meanwhile.
+      // A handler that is still at work while three frames pass the tee.
       const std::size_t teeBefore = tee.Count();
       const int convertedBefore = converted;
-      std::this_thread::sleep_for(200ms);
+      ASSERT_TRUE(WaitUntil([&] { return tee.Count() >= teeBefore + 3; })) << "the camera stopped";
       EXPECT_GE(tee.Count(), teeBefore + 3);
       EXPECT_EQ(converted, convertedBefore) << "frames converted that nobody asked for";
 
@@ -163,7 +175,7 @@ TEST(PreviewPipelineTest, TakenFramesAreTheSameBgrAndOnlyTheyAreConverted) {
       // was on its way), not one from when the last was taken.
       const GstClockTime newest = tee.Newest();
       pipeline.RequestFrame();
-      SamplePtr next = PullWithin(pipeline, 2s);
+      SamplePtr next = PullWithin(pipeline, kHangLimit);
       ASSERT_TRUE(next);
       EXPECT_GE(GST_BUFFER_PTS(gst_sample_get_buffer(next.get())) + 40 * GST_MSECOND, newest);
       pipeline.RequestFrame();
