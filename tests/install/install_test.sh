@@ -25,7 +25,7 @@ for size in 16 32 48 64 128 256; do
   test -f "$prefix/share/icons/hicolor/${size}x${size}/apps/orvantix.png"
 done
 test -f "$prefix/share/icons/hicolor/scalable/apps/orvantix.svg"
-MANWIDTH=80 man -l "$prefix/share/man/man1/orvantix.1" | grep -q "MaxRecordSeconds\|LowSpace"
+MANWIDTH=80 man -l "$prefix/share/man/man1/orvantix.1" | grep "MaxRecordSeconds\|LowSpace" >/dev/null
 for unit in orvantix.service orvantix@.service; do
   grep -q "^ExecStart=$prefix/bin/orvantix --start\$" "$prefix/lib/systemd/user/$unit"
   MANPATH="$prefix/share/man" systemd-analyze verify "$prefix/lib/systemd/user/$unit"
@@ -48,8 +48,8 @@ g++ -std=c++20 -fPIC -o "$work/tarnix_consumer" "$source_dir/consumer/tarnix_con
 # The registry finds the control in the installed library folder.
 (cd "$work" && cp "$work/tarnix_consumer" "$prefix/bin/" && QT_QPA_PLATFORM=offscreen "$prefix/bin/tarnix_consumer" >/dev/null)
 rm -f "$prefix/bin/tarnix_consumer"
-readelf -d "$prefix"/lib/libvexhook.so.* | grep -q 'SONAME.*libvexhook.so.1'
-readelf -d "$prefix"/lib/libtarnix.so.* | grep -q 'SONAME.*libtarnix.so.1'
+readelf -d "$prefix"/lib/libvexhook.so.* | grep 'SONAME.*libvexhook.so.1' >/dev/null
+readelf -d "$prefix"/lib/libtarnix.so.* | grep 'SONAME.*libtarnix.so.1' >/dev/null
 
 mkdir -p "$work/home"
 cd "$work"
