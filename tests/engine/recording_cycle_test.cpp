@@ -591,6 +591,9 @@ TEST_F(RecordingCycleTest, SwitchedOffWhileTheRecordingEndsMeansNoMail) {
   EXPECT_EQ(LogRows().size(), 1u);
 }
 
+// The state word after a mail tells the watch, not the mail's outcome: OFF
+// for a watch switched off meanwhile, where the outcome alone would say
+// STANDBY.
 TEST_F(RecordingCycleTest, MailFinishingAfterTheWatchChangedKeepsItsState) {
   EnableMail();
   E().SetMailer(&mailer);
