@@ -7,6 +7,7 @@
 
 #include <QProcess>
 #include <QRegularExpression>
+#include <csignal>
 #include <fstream>
 #include <sstream>
 
@@ -97,5 +98,66 @@ bool TelnetSession::WaitFor(const std::string& text, std::chrono::seconds limit)
 }
 
 bool TelnetSession::WaitForExit() { return telnet_.waitForFinished(20000); }
+
+RunningProgram::RunningProgram(const QProcessEnvironment& env) {
+  process_.setProcessEnvironment(env);
+}
+
+RunningProgram::~RunningProgram() {
+  if (process_.state() != QProcess::NotRunning) {
+    process_.kill();
+    process_.waitForFinished(10000);
+  }
+}
+
+bool RunningProgram::Start(const QStringList& arguments) {
+  process_.start(ORVANTA_BINARY_DIR "/app/orvantix", arguments);
+  return process_.waitForStarted(10000);
+}
+
+bool RunningProgram::WaitForLine(const std::string& text, std::chrono::seconds limit) {
+  const auto deadline = std::chrono::steady_clock::now() + limit;
+  while (std::chrono::steady_clock::now() < deadline) {
+    Read();
+    if (errors_.find(text) != std::string::npos) return true;
+    if (process_.state() != QProcess::Running) return false;
+    process_.waitForReadyRead(100);
+  }
+  return false;
+}
+
+void RunningProgram::Answer(const std::string& text) {
+  process_.write(text.c_str());
+  process_.closeWriteChannel();
+}
+
+void RunningProgram::Signal(int signal) {
+  ::kill(static_cast<pid_t>(process_.processId()), signal);
+}
+
+bool RunningProgram::Stop() {
+  Signal(SIGTERM);
+  const bool ended = process_.waitForFinished(30000);
+  Read();
+  return ended && process_.exitStatus() == QProcess::NormalExit && process_.exitCode() == 0;
+}
+
+void RunningProgram::Kill() {
+  Signal(SIGKILL);
+  process_.waitForFinished(10000);
+  Read();
+}
+
+int RunningProgram::WaitForExit(std::chrono::seconds limit) {
+  const bool ended =
+      process_.waitForFinished(static_cast<int>(std::chrono::milliseconds(limit).count()));
+  Read();
+  return ended && process_.exitStatus() == QProcess::NormalExit ? process_.exitCode() : -1;
+}
+
+const std::string& RunningProgram::Errors() {
+  Read();
+  return errors_;
+}
 
 }  // namespace orvantix::tests

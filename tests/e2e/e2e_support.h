@@ -54,6 +54,38 @@ struct ProgramFolders {
   std::filesystem::path temp = home.Path() / "tmp";
 };
 
+// The program under test, started with an environment of its own; what it
+// says on standard error is kept. It is killed when this ends.
+class RunningProgram {
+ public:
+  explicit RunningProgram(const QProcessEnvironment& env);
+  ~RunningProgram();
+  RunningProgram(const RunningProgram&) = delete;
+  RunningProgram& operator=(const RunningProgram&) = delete;
+
+  bool Start(const QStringList& arguments);
+  // Waits until standard error holds `text`; false when the program ended
+  // or the time ran out first.
+  bool WaitForLine(const std::string& text, std::chrono::seconds limit = std::chrono::seconds(60));
+  // `text` on the program's standard input, then its end.
+  void Answer(const std::string& text);
+  void Signal(int signal);
+  // SIGTERM, as the service manager ends it; true when it ended normally
+  // with status 0.
+  bool Stop();
+  void Kill();
+  // Waits for the program to end by itself; its exit status, or -1 when it
+  // did not end normally in time.
+  int WaitForExit(std::chrono::seconds limit);
+  bool Running() const { return process_.state() == QProcess::Running; }
+  const std::string& Errors();
+
+ private:
+  void Read() { errors_ += process_.readAllStandardError().toStdString(); }
+  QProcess process_;
+  std::string errors_;
+};
+
 // Debian's telnet client on a port of ours; its screen so far.
 class TelnetSession {
  public:

@@ -57,58 +57,6 @@ std::size_t Count(const std::string& text, const std::string& what) {
   return count;
 }
 
-class Program {
- public:
-  explicit Program(const QProcessEnvironment& env) { process_.setProcessEnvironment(env); }
-  ~Program() {
-    if (process_.state() != QProcess::NotRunning) {
-      process_.kill();
-      process_.waitForFinished(10000);
-    }
-  }
-  Program(const Program&) = delete;
-  Program& operator=(const Program&) = delete;
-
-  bool Start(const QStringList& arguments) {
-    process_.start(ORVANTA_BINARY_DIR "/app/orvantix", arguments);
-    return process_.waitForStarted(10000);
-  }
-  // Waits until standard error holds `text`; false when the program ended
-  // or the time ran out first.
-  bool WaitForLine(const std::string& text, std::chrono::seconds limit = 60s) {
-    const auto deadline = std::chrono::steady_clock::now() + limit;
-    while (std::chrono::steady_clock::now() < deadline) {
-      Read();
-      if (errors_.find(text) != std::string::npos) return true;
-      if (process_.state() != QProcess::Running) return false;
-      process_.waitForReadyRead(100);
-    }
-    return false;
-  }
-  void Signal(int signal) { ::kill(static_cast<pid_t>(process_.processId()), signal); }
-  bool Stop() {
-    Signal(SIGTERM);
-    const bool ended = process_.waitForFinished(20000);
-    Read();
-    return ended && process_.exitStatus() == QProcess::NormalExit && process_.exitCode() == 0;
-  }
-  void Kill() {
-    Signal(SIGKILL);
-    process_.waitForFinished(10000);
-    Read();
-  }
-  bool Running() const { return process_.state() == QProcess::Running; }
-  const std::string& Errors() {
-    Read();
-    return errors_;
-  }
-
- private:
-  void Read() { errors_ += process_.readAllStandardError().toStdString(); }
-  QProcess process_;
-  std::string errors_;
-};
-
 class RecoveryEndToEnd : public ::testing::Test, protected ProgramFolders {
  protected:
   QProcessEnvironment Environment(const std::string& size) const {
@@ -120,7 +68,7 @@ class RecoveryEndToEnd : public ::testing::Test, protected ProgramFolders {
   // frames (a loaded machine records fewer in that time), then kills the
   // program; the file it was writing.
   fs::path RecordAndKill(const QProcessEnvironment& env, std::chrono::seconds seconds, int frames) {
-    Program program(env);
+    RunningProgram program(env);
     EXPECT_TRUE(program.Start({"/START"}));
     const std::string started = "recording started: ";
     const bool recording = program.WaitForLine(started);
@@ -162,7 +110,7 @@ class RecoveryEndToEnd : public ::testing::Test, protected ProgramFolders {
   void ExpectNothingMoreAtTheNextStart(const QProcessEnvironment& env, const fs::path& file) {
     const std::string bytes = ReadFile(file);
     const std::string log = Log();
-    Program program(env);
+    RunningProgram program(env);
     ASSERT_TRUE(program.Start({}));
     std::this_thread::sleep_for(3s);
     ASSERT_TRUE(program.Stop());
@@ -185,7 +133,7 @@ TEST_F(RecoveryEndToEnd, ARecordingKilledMidwayIsWholeAfterTheNextStart) {
   ASSERT_GE(framesBefore, 30);
 
   {
-    Program program(env);
+    RunningProgram program(env);
     ASSERT_TRUE(program.Start({"/START"}));
     ASSERT_TRUE(program.WaitForLine("watch on")) << program.Errors();
     ASSERT_TRUE(program.Stop());
@@ -218,7 +166,7 @@ TEST_F(RecoveryEndToEnd, AKillDuringTheRepairLosesNothing) {
   // race, the kill's scene is set again and tried once more.
   bool caught = false;
   for (int attempt = 0; attempt < 3 && !caught; ++attempt) {
-    Program program(env);
+    RunningProgram program(env);
     ASSERT_TRUE(program.Start({}));
     const auto deadline = std::chrono::steady_clock::now() + 30s;
     while (!fs::exists(copy) && std::chrono::steady_clock::now() < deadline)
@@ -237,7 +185,7 @@ TEST_F(RecoveryEndToEnd, AKillDuringTheRepairLosesNothing) {
   EXPECT_EQ(Count(Log(), file.filename().string()), 0u);
 
   {
-    Program program(env);
+    RunningProgram program(env);
     ASSERT_TRUE(program.Start({}));
     ASSERT_TRUE(program.WaitForLine("repair of unfinished recordings done")) << program.Errors();
     ASSERT_TRUE(program.Stop());
